@@ -1,0 +1,224 @@
+// Linux probes: run a listing program, read its output line by line, sum or pick the figures.
+// Plus the two console diagnostics.
+#include "esegui.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace hostgauge {
+namespace {
+
+void printForkFailure() {
+    printf("Non riesco a fare la fork\n");
+    fflush(stdout);  // a JVM writes System.out to descriptor 1 directly; keep the order
+}
+
+// posix_spawn reports a failed exec as well; only these mean that no child could be created.
+bool isCreationFailure(int err) { return err == EAGAIN || err == ENOMEM || err == ENOSYS; }
+
+// The host's environment with LC_ALL=C in place of any LC_ALL of its own, so the listing programs
+// print "Total:" and decimal points whatever locale the host runs in. Free it with free().
+char** environmentInCLocale() {
+    size_t n = 0;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) ++n;
+    char** env = static_cast<char**>(malloc((n + 2) * sizeof(char*)));
+    if (env == nullptr) return nullptr;
+    size_t k = 0;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        if (strncmp(*e, "LC_ALL=", 7) != 0) env[k++] = *e;
+    }
+    env[k++] = const_cast<char*>("LC_ALL=C");
+    env[k] = nullptr;
+    return env;
+}
+
+void closePipe(const int fds[2]) {
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// Waits for one child; a host that ignores SIGCHLD has the kernel reap it (ECHILD).
+void reap(pid_t pid) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// One "%ld" conversion in the C locale, saturated to the 32-bit signed range.
+bool scanCounter(const char** cursor, MemCounter* out) {
+    const char* p = *cursor;
+    while (isCSpace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    if (*p < '0' || *p > '9') return false;
+    const uint64_t limit = negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX};
+    uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value < limit) value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (value > limit) value = limit;
+    *out = negative ? static_cast<MemCounter>(-static_cast<int64_t>(value))
+                    : static_cast<MemCounter>(value);
+    *cursor = p;
+    return true;
+}
+
+}  // namespace
+
+bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
+                       LineHandler handler, void* context) {
+    if (capacity == 0 || capacity > kMaxLineCapacity) capacity = kMaxLineCapacity;
+
+    // Close-on-exec: a child that another thread starts meanwhile must not hold our write end.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+
+    char** env = environmentInCLocale();
+    if (env == nullptr) {
+        printForkFailure();
+        closePipe(fds);
+        return false;
+    }
+
+    // posix_spawn shares the address space until the exec, so a large JVM heap costs nothing
+    // and strict overcommit cannot refuse the child. dup2 clears close-on-exec on descriptor 1.
+    posix_spawn_file_actions_t actions;
+    int err = posix_spawn_file_actions_init(&actions);
+    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    if (err == 0) {
+        err = posix_spawn(&pid, path, &actions, nullptr, const_cast<char* const*>(argv), env);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    free(env);
+
+    if (err != 0) {
+        closePipe(fds);
+        if (isCreationFailure(err)) {
+            printForkFailure();
+            return false;
+        }
+        return true;  // the program could not be started; glibc has reaped that child
+    }
+
+    close(fds[1]);  // our copy of the write end would keep the end of input from coming
+    FdSource source{fds[0]};
+    char line[kMaxLineCapacity];
+    forEachLine(source, line, capacity, handler, context);
+    close(fds[0]);
+    reap(pid);
+    return true;
+}
+
+void cpuLineHandler(const char* line, void* cpuScan) {
+    CpuScan* scan = static_cast<CpuScan*>(cpuScan);
+    char* end = nullptr;
+    const float value = strtof_l(line, &end, scan->c_locale);
+    if (end == line) return;  // no number: adds nothing
+    scan->sum = scan->sum + value;
+}
+
+void memLineHandler(const char* line, void* memScan) {
+    if (strncmp(line, "Total:", 6) != 0) return;
+    MemScan* scan = static_cast<MemScan*>(memScan);
+    MemCounter* const targets[] = {scan->total, scan->used, scan->free};
+    const char* cursor = line + 6;
+    for (MemCounter* target : targets) {
+        MemCounter value;
+        if (!scanCounter(&cursor, &value)) return;
+        *target = value;
+    }
+}
+
+}  // namespace hostgauge
+
+using namespace hostgauge;
+
+extern "C" float getCpuState(void) {
+    static const char* const argv[] = {"ps", "-A", "-o", "pcpu", nullptr};
+    // The C locale object is static in glibc: no allocation, cannot fail.
+    CpuScan scan{0.0f, newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))};
+    if (scan.c_locale == static_cast<locale_t>(0)) return -1.0f;
+    const bool ok = captureToolOutput("/bin/ps", argv, 16, cpuLineHandler, &scan);
+    freelocale(scan.c_locale);
+    return ok ? scan.sum : -1.0f;
+}
+
+extern "C" MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounter* free) {
+    static const char* const argv[] = {"free", "-t", nullptr};
+    MemScan scan{total, used, free};
+    if (!captureToolOutput("/usr/bin/free", argv, 104, memLineHandler, &scan)) return -1;
+    return *free;
+}
+
+extern "C" void esegui(void) {
+    printf("invoco getCpuState()\n");
+    fflush(stdout);
+    const float load = getCpuState();
+    printf("Percentuale di utilizzo del processore %f\n", static_cast<double>(load));
+    fflush(stdout);
+    MemCounter total = 0;
+    MemCounter used = 0;
+    MemCounter free = 0;
+    getMemState(&total, &used, &free);
+    printf("Letto : %ld %ld %ld \n", static_cast<long>(total), static_cast<long>(used),
+           static_cast<long>(free));
+    fflush(stdout);
+}
+
+extern "C" void getCpuState2(void) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    printf("Faccio un procinfo -d  | grep -w idle\n");
+    fflush(stdout);  // buffered text would otherwise be lost or written twice across the exec
+
+    // The selection stage: its standard input is the read end; dup2 clears close-on-exec there,
+    // and every other pipe descriptor closes at exec.
+    static const char* const grepArgv[] = {"grep", "-w", "idle", nullptr};
+    posix_spawn_file_actions_t actions;
+    int err = posix_spawn_file_actions_init(&actions);
+    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    pid_t grep = -1;
+    if (err == 0) {
+        err = posix_spawn(&grep, "/bin/grep", &actions, nullptr,
+                          const_cast<char* const*>(grepArgv), environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0 && isCreationFailure(err)) {
+        printForkFailure();
+        closePipe(fds);
+        return;
+    }
+    // A grep that could not be started has already been reaped: procinfo then finds no reader.
+
+    // The statistics stage replaces this process. Keep standard output to put it back should the
+    // exec fail.
+    const int savedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const bool cannotRestore = savedStdout < 0 && errno != EBADF;  // EBADF: there was none
+    if (cannotRestore || dup2(fds[1], STDOUT_FILENO) < 0) {
+        if (savedStdout >= 0) close(savedStdout);
+        closePipe(fds);
+        if (err == 0) reap(grep);
+        return;
+    }
+    closePipe(fds);
+    execl("/usr/bin/procinfo", "procinfo", "-d", static_cast<char*>(nullptr));
+
+    // procinfo could not be started.
+    if (savedStdout >= 0) {
+        dup2(savedStdout, STDOUT_FILENO);
+        close(savedStdout);
+    } else {
+        close(STDOUT_FILENO);
+    }
+    // With the last write end gone, grep sees the end of its input and ends.
+    if (err == 0) reap(grep);
+}

@@ -1,0 +1,20 @@
+# libhostgauge.so: the bridge with the Linux probes.
+add_library(hostgauge_bridge OBJECT bridge/Vellaroska_GestoreNative.cpp)
+add_library(hostgauge_linux OBJECT linux/esegui.cpp)
+foreach(part hostgauge_bridge hostgauge_linux)
+    set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${part} PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS})
+    target_include_directories(${part} PUBLIC ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
+endforeach()
+target_include_directories(hostgauge_bridge PRIVATE
+    ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
+
+add_library(hostgauge SHARED)
+target_link_libraries(hostgauge PRIVATE hostgauge_bridge hostgauge_linux)
+set(HOSTGAUGE_EXPORTS ${CMAKE_SOURCE_DIR}/linux/libhostgauge.map)
+# libc.so.6 alone: libgcc statically, and whatever g++ adds by habit (libstdc++, libm) dropped.
+# No start files: nothing of this library runs when it is loaded or unloaded.
+target_link_options(hostgauge PRIVATE
+    -static-libgcc -nostartfiles -Wl,--as-needed -Wl,--no-undefined -Wl,-z,noexecstack
+    -Wl,--version-script=${HOSTGAUGE_EXPORTS})
+set_target_properties(hostgauge PROPERTIES LINK_DEPENDS ${HOSTGAUGE_EXPORTS})
