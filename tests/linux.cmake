@@ -1,1 +1,34 @@
+# Tests of libhostgauge.so: plain C++ first, then the fixed program paths, then a real 32-bit JVM.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
 
+set(HOSTGAUGE_TEST_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
+set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+
+add_executable(unit_tests
+    unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
+target_link_libraries(unit_tests PRIVATE hostgauge_linux GTest::gtest_main)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30)
+
+# Launcher that makes every process creation fail (threads still start).
+add_executable(nofork tools/nofork.c)
+
+# The probes at their fixed paths, with fixture programs mounted over /bin/ps and /usr/bin/free.
+add_executable(probe_paths_test paths/probe_paths_test.cpp)
+target_link_libraries(probe_paths_test PRIVATE hostgauge GTest::gtest_main)
+target_include_directories(probe_paths_test PRIVATE ${CMAKE_SOURCE_DIR}/bridge)
+add_test(NAME probe_paths
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace $<TARGET_FILE:probe_paths_test>)
+set_tests_properties(probe_paths PROPERTIES
+    SKIP_RETURN_CODE 77 ENVIRONMENT "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES}")
+
+# The probes when no process can be created.
+add_executable(no_process_test nofork/no_process_test.cpp)
+target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
+target_include_directories(no_process_test PRIVATE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+add_test(NAME no_process COMMAND nofork $<TARGET_FILE:no_process_test>)
+
+include(jvm.cmake)

@@ -1,0 +1,41 @@
+// The probes in a process that can create no child (run through the nofork launcher).
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "host_state.h"
+#include "probe.h"
+
+namespace {
+
+TEST(NoProcess, TheLauncherRefusesChildrenButNotThreads) {
+    errno = 0;
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    ASSERT_EQ(pid, -1) << "not running under the nofork launcher";
+    EXPECT_EQ(errno, EAGAIN);
+    bool ran = false;
+    std::thread([&] { ran = true; }).join();
+    EXPECT_TRUE(ran);
+}
+
+TEST(NoProcess, ProbesReportFailureAndSaySo) {
+    const auto before = testhost::openDescriptors();
+    float cpu = 0;
+    EXPECT_EQ(testhost::capturingStdout([&] { cpu = getCpuState(); }),
+              "Non riesco a fare la fork\n");
+    EXPECT_EQ(cpu, -1.0f);
+
+    MemCounter total = 11, used = 22, free = 33, result = 0;
+    EXPECT_EQ(testhost::capturingStdout([&] { result = getMemState(&total, &used, &free); }),
+              "Non riesco a fare la fork\n");
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(total, 11) << "counters stay untouched";
+    EXPECT_EQ(used, 22);
+    EXPECT_EQ(free, 33);
+    EXPECT_EQ(testhost::openDescriptors(), before);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The probes at their fixed paths, with fixture programs mounted over /bin/ps and /usr/bin/free.
+// Runs inside a private mount namespace (tests/scripts/in-mount-namespace).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "probe.h"
+
+namespace {
+
+std::string fixture(const char* name) {
+    const char* dir = getenv("HOSTGAUGE_FIXTURES");
+    return std::string(dir != nullptr ? dir : "tests/fixtures") + "/" + name;
+}
+
+// Mounts a fixture over a system program for the lifetime of the object.
+class Mounted {
+   public:
+    Mounted(const char* name, const char* target) : target_(target) {
+        const std::string source = fixture(name);
+        ok_ = mount(source.c_str(), target, nullptr, MS_BIND, nullptr) == 0;
+        EXPECT_TRUE(ok_) << "cannot mount " << source << " over " << target;
+    }
+    ~Mounted() {
+        if (ok_) umount2(target_, MNT_DETACH);
+    }
+    bool ok() const { return ok_; }
+
+   private:
+    const char* target_;
+    bool ok_ = false;
+};
+
+struct CpuCase {
+    const char* fixture;
+    float expected;
+};
+
+const CpuCase kCpuCases[] = {
+    {"ps-sample", 15.5f},
+    {"ps-title-only", 0.0f},
+    {"ps-tenths", std::nextafter(1.0f, 2.0f)},
+    {"ps-many-processors", 240.25f},
+    {"ps-overlong", 3.0f},
+    {"ps-no-final-newline", 4.0f},
+    {"empty", 0.0f},
+    {"not-executable", 0.0f},
+};
+
+struct MemCase {
+    const char* fixture;
+    MemCounter expected[3];  // total, used, free, from counters preset to 0
+};
+
+const MemCase kMemCases[] = {
+    {"free-sample", {300, 120, 180}},
+    {"free-no-total", {0, 0, 0}},
+    {"free-two-totals", {4000, 1000, 3000}},
+    {"free-two-numbers", {500, 250, 0}},
+    {"empty", {0, 0, 0}},
+    {"not-executable", {0, 0, 0}},
+};
+
+void expectReadings() {
+    for (const CpuCase& c : kCpuCases) {
+        Mounted ps(c.fixture, "/bin/ps");
+        if (!ps.ok()) return;
+        EXPECT_EQ(getCpuState(), c.expected) << c.fixture;
+    }
+    for (const MemCase& c : kMemCases) {
+        Mounted free(c.fixture, "/usr/bin/free");
+        if (!free.ok()) return;
+        MemCounter total = 0, used = 0, freeMem = 0;
+        EXPECT_EQ(getMemState(&total, &used, &freeMem), c.expected[2]) << c.fixture;
+        EXPECT_EQ(total, c.expected[0]) << c.fixture;
+        EXPECT_EQ(used, c.expected[1]) << c.fixture;
+        EXPECT_EQ(freeMem, c.expected[2]) << c.fixture;
+    }
+}
+
+TEST(FixedPaths, ReadingsFromTheListings) { expectReadings(); }
+
+TEST(FixedPaths, SameReadingsUnderAGermanLocale) {
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
+        << "the de_DE.UTF-8 locale is missing (scripts/setup test generates it)";
+    expectReadings();
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LC_ALL");
+    unsetenv("LANG");
+}
+
+TEST(FixedPaths, UntouchedCountersWhenTheListingHasNoTotals) {
+    Mounted free("free-no-total", "/usr/bin/free");
+    MemCounter total = 11, used = 22, freeMem = 33;
+    EXPECT_EQ(getMemState(&total, &used, &freeMem), 33);
+    EXPECT_EQ(total, 11);
+    EXPECT_EQ(used, 22);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+/* Runs a program in which no process can be created: fork, vfork and clone without CLONE_THREAD
+ * fail with EAGAIN, clone3 with ENOSYS (so libc falls back to clone and threads still start).
+ * Usage: nofork PROGRAM [ARG...] */
+#include <errno.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/sched.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#define NR_LOAD BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))
+#define ERRNO(e) BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (e))
+#define ALLOW BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: nofork PROGRAM [ARG...]\n");
+        return 2;
+    }
+    /* A jump skips the given number of instructions; the targets are numbered on the right. */
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)), /* 0 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 5),            /* 1 -> 2, 7 */
+        NR_LOAD,                                                                 /* 2 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 2, 12, 0),   /* 3: fork -> 16 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 190, 11, 0), /* 4: vfork -> 16 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 435, 9, 0),  /* 5: clone3 -> 15 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 120, 6, 10), /* 6: clone -> 13, else 17 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 9), /* 7 -> 8, 17 */
+        NR_LOAD,                                                       /* 8 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 57, 6, 0),  /* 9: fork -> 16 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 58, 5, 0),  /* 10: vfork -> 16 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 435, 3, 0), /* 11: clone3 -> 15 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 56, 0, 4),  /* 12: clone -> 13, else 17 */
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])), /* 13 */
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 2, 1), /* 14: thread -> 17, else 16 */
+        ERRNO(ENOSYS),                                            /* 15 */
+        ERRNO(EAGAIN),                                            /* 16 */
+        ALLOW,                                                    /* 17 */
+    };
+    struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        perror("nofork: seccomp");
+        return 2;
+    }
+    execv(argv[1], argv + 1);
+    perror("nofork: exec");
+    return 127;
+}

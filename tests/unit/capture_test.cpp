@@ -1,0 +1,183 @@
+// The capture with small real programs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "esegui.h"
+#include "host_state.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void collect(const char* line, void* lines) { static_cast<Lines*>(lines)->push_back(line); }
+
+struct Result {
+    bool ok;
+    Lines lines;
+};
+
+Result capture(const char* path, std::vector<const char*> argv, size_t capacity = 104) {
+    argv.push_back(nullptr);
+    Result r;
+    r.ok = hostgauge::captureToolOutput(path, argv.data(), capacity, collect, &r.lines);
+    return r;
+}
+
+Result shell(const char* script, size_t capacity = 104) {
+    return capture("/bin/sh", {"sh", "-c", script}, capacity);
+}
+
+class Capture : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        fds_ = testhost::openDescriptors();
+        for (int fd = 0; fd < 3; ++fd) std_[fd] = testhost::describe(fd);
+    }
+    void TearDown() override {
+        EXPECT_EQ(testhost::openDescriptors(), fds_) << "a descriptor was left open";
+        EXPECT_EQ(testhost::childProcesses(), "") << "a child was left behind";
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left unreaped";
+        for (int fd = 0; fd < 3; ++fd) EXPECT_EQ(testhost::describe(fd), std_[fd]) << "fd " << fd;
+    }
+    std::set<int> fds_;
+    std::string std_[3];
+};
+
+TEST_F(Capture, HandsOverEveryLineInOrder) {
+    EXPECT_EQ(shell("printf 'a\\n\\nlast'").lines, (Lines{"a", "", "last"}));
+    EXPECT_EQ(shell("printf '%s\\n' one two").lines, (Lines{"one", "two"}));
+    EXPECT_EQ(shell("printf '0123456789abcdefXYZ\\nok\\n'", 16).lines,
+              (Lines{"0123456789abcde", "ok"}));
+}
+
+TEST_F(Capture, ProgramThatPrintsNothingSucceeds) {
+    Result r = capture("/bin/true", {"true"});
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.lines.empty());
+    r = shell("exit 3");
+    EXPECT_TRUE(r.ok) << "the exit status is not looked at";
+}
+
+TEST_F(Capture, ProgramThatCannotStartGivesSuccessAndNoLineAndNoMessage) {
+    const char* notExecutable = "/etc/hostname";
+    for (const char* path : {"/nonexistent/hostgauge-tool", notExecutable}) {
+        Result r;
+        const std::string out = testhost::capturingStdout([&] { r = capture(path, {"tool"}); });
+        EXPECT_TRUE(r.ok) << path;
+        EXPECT_TRUE(r.lines.empty()) << path;
+        EXPECT_EQ(out, "") << path;
+    }
+}
+
+TEST_F(Capture, SecondCaptureReadsItsOwnOutputFromTheStart) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(shell("echo first; echo second").lines, (Lines{"first", "second"})) << i;
+    }
+}
+
+TEST_F(Capture, ArgumentsAndEnvironmentReachTheProgram) {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    setenv("HOSTGAUGE_MARK", "kept", 1);
+    Result r = capture("/bin/sh", {"tool-name", "-c",
+                                   "tr '\\000' '\\n' </proc/$$/cmdline | head -n 1;"
+                                   "echo \"$0|$LC_ALL|$HOSTGAUGE_MARK\"",
+                                   "x"});
+    unsetenv("LC_ALL");
+    unsetenv("HOSTGAUGE_MARK");
+    EXPECT_EQ(r.lines, (Lines{"tool-name", "x|C|kept"}));
+    EXPECT_EQ(shell("echo \"$LC_ALL\"").lines, (Lines{"C"})) << "added where the host has none";
+}
+
+TEST_F(Capture, StandardErrorIsNotCaptured) {
+    EXPECT_EQ(shell("echo out; echo err >&2").lines, (Lines{"out"}));
+}
+
+TEST_F(Capture, ChildHoldsNoPipeDescriptorButItsOutput) {
+    // The child may hold what the host lets every child inherit, its output, and the descriptor
+    // ls opens for the listing (the lowest free one). A leaked pipe end would show up besides.
+    std::set<int> expected = {0, 1, 2};
+    for (int fd : testhost::openDescriptors()) {
+        if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) expected.insert(fd);
+    }
+    int listing = 0;
+    while (expected.count(listing) != 0) ++listing;
+    expected.insert(listing);
+
+    // Every thread captures at once, so a pipe of one capture could leak into another's child.
+    std::vector<Result> results(8);
+    std::vector<std::thread> threads;
+    for (Result& r : results) {
+        threads.emplace_back([&r] { r = capture("/bin/ls", {"ls", "/proc/self/fd"}); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Result& r : results) {
+        std::set<int> seen;
+        for (const std::string& line : r.lines) seen.insert(std::stoi(line));
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST_F(Capture, ConcurrentCapturesEachReceiveExactlyTheirOwnLines) {
+    constexpr int kThreads = 8;
+    constexpr int kLines = 300;
+    std::vector<Result> results(kThreads);
+    std::vector<std::string> scripts;
+    for (int t = 0; t < kThreads; ++t) {
+        scripts.push_back("i=0; while [ $i -lt " + std::to_string(kLines) + " ]; do echo T" +
+                          std::to_string(t) + "-$i; i=$((i+1)); done");
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] { results[t] = shell(scripts[t].c_str()); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(results[t].lines.size(), size_t{kLines}) << "thread " << t;
+        for (int i = 0; i < kLines; ++i) {
+            EXPECT_EQ(results[t].lines[i], "T" + std::to_string(t) + "-" + std::to_string(i));
+        }
+    }
+}
+
+TEST_F(Capture, HostStandardInputStillReadsAfterCaptures) {
+    // Descriptor 0 becomes a file with two lines; captures in between must not consume it.
+    fflush(stdin);
+    const int saved = dup(STDIN_FILENO);
+    char path[] = "/tmp/hostgauge-stdin-XXXXXX";
+    const int file = mkstemp(path);
+    unlink(path);
+    ASSERT_EQ(write(file, "one\ntwo\n", 8), 8);
+    lseek(file, 0, SEEK_SET);
+    dup2(file, STDIN_FILENO);
+    close(file);
+    clearerr(stdin);
+    char line[16] = {};
+    ASSERT_NE(fgets(line, sizeof line, stdin), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shell("echo x").lines, (Lines{"x"}));
+    ASSERT_NE(fgets(line, sizeof line, stdin), nullptr);
+    EXPECT_STREQ(line, "two\n");
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    clearerr(stdin);
+}
+
+TEST_F(Capture, HostThatIgnoresSigchldStillGetsEveryLine) {
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &old);
+    Result a = shell("echo a; echo b");
+    Result missing = capture("/nonexistent/tool", {"tool"});
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.lines, (Lines{"a", "b"}));
+    EXPECT_TRUE(missing.ok);
+}
+
+}  // namespace

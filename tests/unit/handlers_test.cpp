@@ -1,0 +1,105 @@
+// The two line handlers against fixture lines.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "esegui.h"
+
+namespace {
+
+using hostgauge::CpuScan;
+using hostgauge::MemScan;
+
+float sumOf(const std::vector<std::string>& lines) {
+    CpuScan scan{0.0f, newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))};
+    for (const std::string& line : lines) hostgauge::cpuLineHandler(line.c_str(), &scan);
+    freelocale(scan.c_locale);
+    return scan.sum;
+}
+
+uint32_t bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+struct CpuCase {
+    const char* name;
+    std::vector<std::string> lines;
+    float expected;
+};
+
+TEST(CpuLineHandler, SumsTheLeadingNumbers) {
+    const std::vector<std::string> tenths(10, "  0.1");
+    std::vector<std::string> titledTenths = {"%CPU"};
+    titledTenths.insert(titledTenths.end(), tenths.begin(), tenths.end());
+    const CpuCase cases[] = {
+        {"title only", {"%CPU"}, 0.0f},
+        {"nothing", {}, 0.0f},
+        {"three processes with leading blanks", {"%CPU", "  0.0", " 12.5", "  3.0"}, 15.5f},
+        // Rounded to a 32-bit float after every addition: just above 1, not 1.
+        {"ten tenths", titledTenths, std::nextafter(1.0f, 2.0f)},
+        {"more than 100 is kept", {"%CPU", " 99.5", " 80.25", "  60.5"}, 240.25f},
+        {"a line without a number adds nothing", {"%CPU", "  1.5", "", "   ", "x 7"}, 1.5f},
+        {"text after the number is ignored", {"%CPU", "12.5 abc", "2.5%"}, 15.0f},
+        {"whole numbers", {"%CPU", "3", "4"}, 7.0f},
+    };
+    for (const CpuCase& c : cases) {
+        EXPECT_EQ(bits(sumOf(c.lines)), bits(c.expected)) << c.name << ": " << sumOf(c.lines);
+    }
+}
+
+TEST(CpuLineHandler, ReadsDecimalPointsWhateverTheHostLocale) {
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (scripts/setup test generates it)";
+    const float sum = sumOf({"%CPU", "  0.0", " 12.5", "  3.0"});
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(sum, 15.5f);
+}
+
+struct MemCase {
+    const char* name;
+    std::vector<std::string> lines;
+    MemCounter expected[3];  // total, used, free; the counters start at 7, 8, 9
+};
+
+TEST(MemLineHandler, StoresTheTotalsLine) {
+    const MemCase cases[] = {
+        {"the totals line", {"Total:      300      120      180"}, {300, 120, 180}},
+        {"trailing blank", {"Total: 300 120 180 "}, {300, 120, 180}},
+        {"no blank after the colon", {"Total:300 120 180"}, {300, 120, 180}},
+        {"whole listing",
+         {"               total        used        free      shared  buff/cache   available",
+          "Mem:        24680652      447256    20773196       13920     3779080    24233396",
+          "Swap:              0           0           0", "Total:      24680652      447256    20773196"},
+         {24680652, 447256, 20773196}},
+        {"leading blank stores nothing", {" Total: 1 2 3"}, {7, 8, 9}},
+        {"small t stores nothing", {"total: 1 2 3"}, {7, 8, 9}},
+        {"German heading stores nothing", {"Gesamt: 1 2 3"}, {7, 8, 9}},
+        {"no totals line", {"Mem: 1 2 3", "Swap: 4 5 6"}, {7, 8, 9}},
+        {"two numbers leave free", {"Total: 300 120"}, {300, 120, 9}},
+        {"a mismatch stops the line", {"Total: 12abc 5 6"}, {12, 8, 9}},
+        {"a lone sign is no number", {"Total: - 5 6"}, {7, 8, 9}},
+        {"the later totals line wins", {"Total: 1 2 3", "Total: 300 120 180"}, {300, 120, 180}},
+        {"signs", {"Total: +300 -120 -0"}, {300, -120, 0}},
+        {"the edges of the range", {"Total: 2147483647 -2147483648 0"}, {INT32_MAX, INT32_MIN, 0}},
+        {"saturated, never wrapped",
+         {"Total: 2147483648 -2147483649 99999999999999999999999999999999"},
+         {INT32_MAX, INT32_MIN, INT32_MAX}},
+    };
+    for (const MemCase& c : cases) {
+        MemCounter total = 7, used = 8, free = 9;
+        MemScan scan{&total, &used, &free};
+        for (const std::string& line : c.lines) hostgauge::memLineHandler(line.c_str(), &scan);
+        EXPECT_EQ(total, c.expected[0]) << c.name;
+        EXPECT_EQ(used, c.expected[1]) << c.name;
+        EXPECT_EQ(free, c.expected[2]) << c.name;
+    }
+}
+
+}  // namespace
