@@ -1,0 +1,60 @@
+# The library on a real 32-bit JVM: the reference class, JUnit 5 tests and variant classes.
+find_program(HOSTGAUGE_JAVA32 java PATHS /usr/lib/jvm/java-17-openjdk-i386/bin
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_file(HOSTGAUGE_JUNIT junit-platform-console-standalone.jar PATHS /usr/share/java
+    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+set(java_out ${HOSTGAUGE_JAVA_OUT})
+file(GLOB test_sources ${CMAKE_CURRENT_SOURCE_DIR}/java/hostgauge/jvmtest/*.java)
+set(variants inherited nomemused cpudouble staticdecl)
+set(variant_commands)
+set(variant_sources)
+foreach(v ${variants})
+    file(GLOB sources ${CMAKE_CURRENT_SOURCE_DIR}/java/variants/${v}/Vellaroska/*.java)
+    list(APPEND variant_sources ${sources})
+    list(APPEND variant_commands COMMAND ${HOSTGAUGE_JAVAC_COMMAND}
+        -cp ${java_out}/test-classes -d ${java_out}/variants/${v} ${sources})
+endforeach()
+add_custom_command(OUTPUT ${java_out}/test-classes.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${java_out}/test-classes ${java_out}/variants
+    COMMAND ${HOSTGAUGE_JAVAC_COMMAND} -cp ${java_out}/classes:${HOSTGAUGE_JUNIT}
+            -d ${java_out}/test-classes ${test_sources}
+    ${variant_commands}
+    COMMAND ${CMAKE_COMMAND} -E touch ${java_out}/test-classes.stamp
+    DEPENDS ${java_out}/classes.stamp ${test_sources} ${variant_sources}
+    COMMENT "Compiling the JVM tests"
+    VERBATIM)
+add_custom_target(java_test_classes ALL DEPENDS ${java_out}/test-classes.stamp)
+add_dependencies(java_test_classes java_classes)
+
+set(jvm ${HOSTGAUGE_JAVA32} -Xcheck:jni -Xshare:auto
+    -Djava.library.path=$<TARGET_FILE_DIR:hostgauge>
+    -Dhostgauge.library=$<TARGET_FILE:hostgauge>
+    -Dhostgauge.variants=${java_out}/variants)
+set(junit -jar ${HOSTGAUGE_JUNIT} --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
+    -cp ${java_out}/classes:${java_out}/test-classes --scan-classpath ${java_out}/test-classes)
+# -Xcheck:jni reports misuse as warnings; any of them fails the test.
+set(jni_misuse "WARNING in native method|FATAL ERROR in native method")
+
+add_test(NAME jvm_contract COMMAND ${jvm} ${junit})
+
+add_test(NAME jvm_no_process
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/expect-output "Non riesco a fare la fork" --
+            $<TARGET_FILE:nofork> ${jvm} -Dhostgauge.mode=nofork ${junit})
+
+foreach(locale C de_DE.UTF-8)
+    string(SUBSTRING ${locale} 0 2 language)
+    if(language STREQUAL "C")
+        set(language en)
+    endif()
+    add_test(NAME jvm_fixtures_${language}
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
+                --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
+                --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --
+                env LANG=${locale} LC_ALL=${locale}
+                ${jvm} -Dhostgauge.mode=fixtures -Dhostgauge.language=${language} ${junit})
+    set_tests_properties(jvm_fixtures_${language} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
+
+set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de PROPERTIES
+    FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT 180)

@@ -8,6 +8,9 @@ include(GoogleTest)
 set(HOSTGAUGE_TEST_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
 set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
 
+add_test(NAME linux_library_form
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge>)
+
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
 target_link_libraries(unit_tests PRIVATE hostgauge_linux GTest::gtest_main)

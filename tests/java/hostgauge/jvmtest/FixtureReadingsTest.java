@@ -1,0 +1,28 @@
+package hostgauge.jvmtest;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import Vellaroska.GestoreNative;
+import java.util.Locale;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
+
+/**
+ * Run with fixture listings mounted over /bin/ps and /usr/bin/free, once in the C locale and once
+ * in a German one: the readings must be the same.
+ */
+@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "fixtures")
+class FixtureReadingsTest {
+    @Test
+    void readingsDoNotDependOnTheLocale() {
+        String language = System.getProperty("hostgauge.language");
+        assertEquals(language, Locale.getDefault().getLanguage(), "the JVM runs in the intended locale");
+        GestoreNative g = new GestoreNative();
+        assertEquals(15.5f, g.getCpuNative());
+        assertEquals(15.5f, g.cpu);
+        assertEquals(180L, g.getMemNative());
+        assertEquals(300L, g.memTot);
+        assertEquals(120L, g.memUsed);
+        assertEquals(180L, g.memFree);
+    }
+}
