@@ -11,6 +11,7 @@ target_include_directories(hostgauge_bridge PRIVATE
 
 add_library(hostgauge SHARED)
 target_link_libraries(hostgauge PRIVATE hostgauge_bridge hostgauge_linux)
+target_include_directories(hostgauge INTERFACE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
 set(HOSTGAUGE_EXPORTS ${CMAKE_SOURCE_DIR}/linux/libhostgauge.map)
 # libc.so.6 alone: libgcc statically, and whatever g++ adds by habit (libstdc++, libm) dropped.
 # No start files: nothing of this library runs when it is loaded or unloaded.

@@ -22,16 +22,27 @@ add_executable(nofork tools/nofork.c)
 # The probes at their fixed paths, with fixture programs mounted over /bin/ps and /usr/bin/free.
 add_executable(probe_paths_test paths/probe_paths_test.cpp)
 target_link_libraries(probe_paths_test PRIVATE hostgauge GTest::gtest_main)
-target_include_directories(probe_paths_test PRIVATE ${CMAKE_SOURCE_DIR}/bridge)
+target_include_directories(probe_paths_test PRIVATE paths)
 add_test(NAME probe_paths
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace $<TARGET_FILE:probe_paths_test>)
 set_tests_properties(probe_paths PROPERTIES
     SKIP_RETURN_CODE 77 ENVIRONMENT "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES}")
 
-# The probes when no process can be created.
+# The console diagnostics, from a native host whose output is a pipe, a file or a terminal.
+add_executable(diag_host diagnostics/diag_host.cpp)
+target_link_libraries(diag_host PRIVATE hostgauge)
+add_executable(diagnostics_test diagnostics/diagnostics_test.cpp)
+target_link_libraries(diagnostics_test PRIVATE GTest::gtest_main)
+target_include_directories(diagnostics_test PRIVATE paths)
+add_test(NAME diagnostics
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace $<TARGET_FILE:diagnostics_test>)
+set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT
+    "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=$<TARGET_FILE:diag_host>")
+
+# The probes and diagnostics when no process can be created.
 add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
-target_include_directories(no_process_test PRIVATE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+target_include_directories(no_process_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 add_test(NAME no_process COMMAND nofork $<TARGET_FILE:no_process_test>)
 
 include(jvm.cmake)

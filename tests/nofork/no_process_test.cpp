@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "host_state.h"
-#include "probe.h"
+#include "esegui.h"
 
 namespace {
 
@@ -36,6 +36,25 @@ TEST(NoProcess, ProbesReportFailureAndSaySo) {
     EXPECT_EQ(used, 22);
     EXPECT_EQ(free, 33);
     EXPECT_EQ(testhost::openDescriptors(), before);
+}
+
+TEST(NoProcess, EseguiShowsBothFailures) {
+    EXPECT_EQ(testhost::capturingStdout([] { esegui(); }),
+              "invoco getCpuState()\n"
+              "Non riesco a fare la fork\n"
+              "Percentuale di utilizzo del processore -1.000000\n"
+              "Non riesco a fare la fork\n"
+              "Letto : 0 0 0 \n");
+}
+
+TEST(NoProcess, GetCpuState2ReturnsWhenItCannotCreateTheSelectionChild) {
+    const auto before = testhost::openDescriptors();
+    const std::string stdoutBefore = testhost::describe(STDOUT_FILENO);
+    EXPECT_EQ(testhost::capturingStdout([] { getCpuState2(); }),
+              "Faccio un procinfo -d  | grep -w idle\n"
+              "Non riesco a fare la fork\n");
+    EXPECT_EQ(testhost::openDescriptors(), before);
+    EXPECT_EQ(testhost::describe(STDOUT_FILENO), stdoutBefore);
 }
 
 }  // namespace

@@ -2,38 +2,17 @@
 // Runs inside a private mount namespace (tests/scripts/in-mount-namespace).
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 
 #include <clocale>
 #include <cmath>
 #include <string>
 
+#include "mounted.h"
 #include "probe.h"
 
 namespace {
 
-std::string fixture(const char* name) {
-    const char* dir = getenv("HOSTGAUGE_FIXTURES");
-    return std::string(dir != nullptr ? dir : "tests/fixtures") + "/" + name;
-}
-
-// Mounts a fixture over a system program for the lifetime of the object.
-class Mounted {
-   public:
-    Mounted(const char* name, const char* target) : target_(target) {
-        const std::string source = fixture(name);
-        ok_ = mount(source.c_str(), target, nullptr, MS_BIND, nullptr) == 0;
-        EXPECT_TRUE(ok_) << "cannot mount " << source << " over " << target;
-    }
-    ~Mounted() {
-        if (ok_) umount2(target_, MNT_DETACH);
-    }
-    bool ok() const { return ok_; }
-
-   private:
-    const char* target_;
-    bool ok_ = false;
-};
+using testhost::Mounted;
 
 struct CpuCase {
     const char* fixture;

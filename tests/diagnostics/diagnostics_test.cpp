@@ -1,0 +1,166 @@
+// The console diagnostics, run by a native host with its standard output a pipe, a file or a
+// terminal. Runs in a private mount namespace, so that fixtures can replace the programs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mounted.h"
+
+namespace {
+
+using testhost::Mounted;
+
+enum class Output { Pipe, File, Terminal };
+
+const char kPipelineText[] = "Faccio un procinfo -d  | grep -w idle\n";
+
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs the host in a process group of its own and returns what it wrote to standard output, once
+// it has ended or `seconds` have passed; then the whole group is stopped.
+std::string runHost(const char* diagnostic, Output output, double seconds) {
+    const char* host = getenv("HOSTGAUGE_DIAG_HOST");
+    int reader = -1;
+    int file = -1;
+    pid_t pid;
+    if (output == Output::Terminal) {
+        pid = forkpty(&reader, nullptr, nullptr, nullptr);
+    } else {
+        int fds[2] = {-1, -1};
+        if (output == Output::Pipe) {
+            if (pipe(fds) != 0) return "pipe failed";
+        } else {
+            char path[] = "/tmp/hostgauge-diag-XXXXXX";
+            file = mkstemp(path);
+            unlink(path);
+        }
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            dup2(output == Output::Pipe ? fds[1] : file, STDOUT_FILENO);
+        } else if (output == Output::Pipe) {
+            close(fds[1]);
+            reader = fds[0];
+        }
+        if (pid == 0 && output == Output::Pipe) close(fds[0]);
+    }
+    if (pid == 0) {
+        execl(host, host, diagnostic, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return "fork failed";
+
+    std::string text;
+    bool ended = false;
+    const double deadline = now() + seconds;
+    while (now() < deadline && !ended) {
+        if (reader >= 0) {
+            pollfd p = {reader, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) {
+                char buf[4096];
+                const ssize_t n = read(reader, buf, sizeof buf);
+                if (n > 0) text.append(buf, static_cast<size_t>(n));
+                if (n <= 0) ended = true;  // end of output (EIO from a terminal with no writer)
+            }
+        } else {
+            int status;
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(50000);
+        }
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (reader >= 0) close(reader);
+    if (file >= 0) {
+        lseek(file, 0, SEEK_SET);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(file, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        close(file);
+    }
+    if (output == Output::Terminal) {  // the terminal turns each line feed into CR LF
+        std::string plain;
+        for (char c : text) {
+            if (c != '\r') plain += c;
+        }
+        text = plain;
+    }
+    return text;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Esegui, PrintsTheThreeTextsTheSameToAPipeAndAFile) {
+    Mounted ps("ps-twelve-and-a-half", "/bin/ps");
+    Mounted free("free-diagnostic", "/usr/bin/free");
+    const std::string expected =
+        "invoco getCpuState()\n"
+        "Percentuale di utilizzo del processore 12.500000\n"
+        "Letto : 1000 600 400 \n"
+        "host: returned\n";
+    EXPECT_EQ(runHost("esegui", Output::Pipe, 20), expected);
+    EXPECT_EQ(runHost("esegui", Output::File, 20), expected);
+}
+
+TEST(Esegui, MemoryListingWithoutTotalsShowsZeros) {
+    Mounted ps("ps-title-only", "/bin/ps");
+    Mounted free("free-no-total", "/usr/bin/free");
+    EXPECT_EQ(runHost("esegui", Output::File, 20),
+              "invoco getCpuState()\n"
+              "Percentuale di utilizzo del processore 0.000000\n"
+              "Letto : 0 0 0 \n"
+              "host: returned\n");
+}
+
+// procinfo -d never ends by itself: the host becomes procinfo, and grep shows its idle lines.
+TEST(GetCpuState2, ShowsOnlyIdleLinesOnATerminalAndDoesNotReturn) {
+    const std::string text = runHost("getCpuState2", Output::Terminal, 3);
+    ASSERT_EQ(text.compare(0, sizeof kPipelineText - 1, kPipelineText), 0) << text;
+    EXPECT_EQ(count(text, kPipelineText), 1u) << text;
+    EXPECT_EQ(count(text, "host: returned"), 0u) << text;
+    std::istringstream rest(text.substr(sizeof kPipelineText - 1));
+    const std::regex idleWord("(^|[^[:alnum:]_])idle([^[:alnum:]_]|$)");
+    int lines = 0;
+    for (std::string line; std::getline(rest, line); ++lines) {
+        EXPECT_TRUE(std::regex_search(line, idleWord)) << "not an idle line: " << line;
+    }
+    EXPECT_GE(lines, 1) << "no idle line within 3 seconds";
+}
+
+TEST(GetCpuState2, AnnouncesThePipelineOnceWhenOutputIsAFile) {
+    EXPECT_EQ(count(runHost("getCpuState2", Output::File, 2), kPipelineText), 1u);
+}
+
+TEST(GetCpuState2, ReturnsAndRestoresOutputWhenProcinfoCannotStart) {
+    Mounted procinfo("not-executable", "/usr/bin/procinfo");
+    const std::string expected = std::string(kPipelineText) + "host: returned\n";
+    EXPECT_EQ(runHost("getCpuState2", Output::Pipe, 20), expected);
+    EXPECT_EQ(runHost("getCpuState2", Output::File, 20), expected);
+    EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 20), expected);
+}
+
+TEST(GetCpuState2, NothingAfterTheAnnouncementWhenGrepCannotStart) {
+    Mounted grep("not-executable", "/bin/grep");
+    EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 3), kPipelineText);
+}
+
+}  // namespace
