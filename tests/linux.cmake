@@ -16,6 +16,12 @@ add_executable(unit_tests
 target_link_libraries(unit_tests PRIVATE hostgauge_linux GTest::gtest_main)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30)
 
+# The entry points with scripted probes and a JNI environment of the tests' own.
+add_executable(bridge_tests bridge/bridge_test.cpp)
+target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
+target_include_directories(bridge_tests PRIVATE ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
+gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30)
+
 # Launcher that makes every process creation fail (threads still start).
 add_executable(nofork tools/nofork.c)
 
