@@ -1,8 +1,9 @@
-# 32-bit x86 Windows, cross-built with MinGW-w64.
+# 32-bit x86 Windows, cross-built with MinGW-w64 (the POSIX thread model, which the test
+# framework needs; the library itself links no runtime).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 # SSE arithmetic rounds the counter's double to a true 32-bit float once.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -1,0 +1,38 @@
+# Tests of hostgauge.dll, run under wine in a prefix of the build tree's own.
+set(HOSTGAUGE_TEST_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
+set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix})
+
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The test program, the library and the stand-in pdh.dll side by side, as an application ships.
+set(wine_dir ${CMAKE_CURRENT_BINARY_DIR}/wine)
+add_executable(dll_test windows/dll_test.cpp)
+target_include_directories(dll_test PRIVATE bridge ${CMAKE_SOURCE_DIR}/windows/jni ${HOSTGAUGE_JNI_INCLUDE})
+target_link_libraries(dll_test PRIVATE GTest::gtest_main)
+target_link_options(dll_test PRIVATE -static)
+set_target_properties(dll_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${wine_dir})
+add_custom_command(TARGET dll_test POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hostgauge> ${wine_dir}/hostgauge.dll)
+add_dependencies(dll_test hostgauge)
+
+add_library(pdh_standin SHARED windows/pdh_standin.cpp)
+set_target_properties(pdh_standin PROPERTIES PREFIX "" OUTPUT_NAME pdh RUNTIME_OUTPUT_DIRECTORY ${wine_dir})
+target_link_options(pdh_standin PRIVATE -static -Wl,--kill-at)
+add_dependencies(dll_test pdh_standin)
+
+add_test(NAME wine_prefix COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} --init)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
+
+add_test(NAME dll_form
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-windows-dll $<TARGET_FILE:hostgauge>)
+
+add_test(NAME dll_with_standin_pdh COMMAND dll_test --gtest_filter=Standin.*)
+add_test(NAME dll_with_wine_pdh COMMAND dll_test --gtest_filter=Wine.*)
+set_tests_properties(dll_with_standin_pdh PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=pdh=n")
+set_tests_properties(dll_with_wine_pdh PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=pdh=b")
+set_tests_properties(dll_with_standin_pdh dll_with_wine_pdh PROPERTIES
+    FIXTURES_REQUIRED wine WORKING_DIRECTORY ${wine_dir} TIMEOUT 120)
