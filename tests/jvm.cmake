@@ -56,5 +56,12 @@ foreach(locale C de_DE.UTF-8)
     set_tests_properties(jvm_fixtures_${language} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 
-set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de PROPERTIES
+add_test(NAME jvm_soak
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
+            --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
+            --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --
+            ${jvm} -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.mode=soak ${junit})
+set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
+
+set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_soak PROPERTIES
     FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT 180)

@@ -45,6 +45,31 @@ add_test(NAME diagnostics
 set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT
     "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=$<TARGET_FILE:diag_host>")
 
+# Many threads, many calls: every reading right, nothing left behind.
+add_executable(soak_host soak/soak_host.cpp)
+target_link_libraries(soak_host PRIVATE hostgauge)
+target_include_directories(soak_host PRIVATE unit)
+set(soak_binds --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
+               --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --)
+add_test(NAME soak_native
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds} $<TARGET_FILE:soak_host> 16 500)
+add_test(NAME soak_signal_storm
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
+            $<TARGET_FILE:soak_host> 8 100 --signal-storm)
+add_test(NAME soak_sigchld_ignored
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
+            $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld)
+find_program(HOSTGAUGE_VALGRIND valgrind)
+if(HOSTGAUGE_VALGRIND)
+    add_test(NAME soak_valgrind
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
+                ${HOSTGAUGE_VALGRIND} --error-exitcode=1 --leak-check=full
+                --errors-for-leak-kinds=definite,indirect -q $<TARGET_FILE:soak_host> 4 25)
+    set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+endif()
+set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 240)
+
 # The probes and diagnostics when no process can be created.
 add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)

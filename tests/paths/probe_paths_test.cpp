@@ -28,6 +28,12 @@ const CpuCase kCpuCases[] = {
     {"ps-no-final-newline", 4.0f},
     {"empty", 0.0f},
     {"not-executable", 0.0f},
+    // Output no listing program should print: no crash, and no line counted twice.
+    {"ps-binary", 2.5f},
+    {"ps-long-lines", 3.0f},
+    {"ps-no-line-feed-at-all", 4.5f},
+    {"ps-garbage-after-number", 15.5f},
+    {"ps-many-digits", 123456789012345.0f},
 };
 
 struct MemCase {
@@ -42,6 +48,10 @@ const MemCase kMemCases[] = {
     {"free-two-numbers", {500, 250, 0}},
     {"empty", {0, 0, 0}},
     {"not-executable", {0, 0, 0}},
+    {"free-binary", {7, 0, 0}},
+    {"free-long-line", {100, 200, 300}},
+    {"free-many-digits", {2147483647, -2147483647 - 1, 123}},
+    {"free-no-line-feed-at-all", {4, 5, 6}},
 };
 
 void expectReadings() {

@@ -1,0 +1,104 @@
+// Calls the probes from many threads at once, many times, with fixture listings mounted over
+// /bin/ps and /usr/bin/free, and checks every reading and what the calls leave behind.
+// Usage: soak_host THREADS CALLS [--signal-storm] [--ignore-sigchld]
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_state.h"
+#include "probe.h"
+
+namespace {
+
+std::atomic<long> signals{0};
+void onAlarm(int) { signals.fetch_add(1, std::memory_order_relaxed); }
+
+long residentKib() {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (fgets(line, sizeof line, f) != nullptr) {
+        if (sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    }
+    fclose(f);
+    return kib;
+}
+
+// One call of each probe per round; counts the readings that differ from the fixtures'.
+long soak(int threads, int calls) {
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int i = 0; i < calls; ++i) {
+                if (getCpuState() != 15.5f) wrong.fetch_add(1);
+                MemCounter total = 0, used = 0, free = 0;
+                const MemCounter r = getMemState(&total, &used, &free);
+                if (r != 180 || total != 300 || used != 120 || free != 180) wrong.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& t : pool) t.join();
+    return wrong.load();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: soak_host THREADS CALLS [--signal-storm] [--ignore-sigchld]\n");
+        return 2;
+    }
+    const int threads = atoi(argv[1]);
+    const int calls = atoi(argv[2]);
+    bool storm = false;
+    for (int i = 3; i < argc; ++i) {
+        if (strcmp(argv[i], "--signal-storm") == 0) storm = true;
+        if (strcmp(argv[i], "--ignore-sigchld") == 0) signal(SIGCHLD, SIG_IGN);
+    }
+
+    // A first round brings up what the process keeps anyway (thread arenas, loaded pages).
+    long wrong = soak(threads, 2);
+    const std::set<int> fdsBefore = testhost::openDescriptors();
+    const std::string childrenBefore = testhost::childProcesses();
+    const long rssBefore = residentKib();
+
+    if (storm) {
+        struct sigaction sa = {};
+        sa.sa_handler = onAlarm;  // no SA_RESTART: reads and waits see EINTR
+        sigaction(SIGALRM, &sa, nullptr);
+        itimerval every = {{0, 200}, {0, 200}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    wrong += soak(threads, calls);
+    if (storm) {
+        itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+
+    const long fdDelta = static_cast<long>(testhost::openDescriptors().size()) -
+                         static_cast<long>(fdsBefore.size());
+    const bool fdsSame = testhost::openDescriptors() == fdsBefore;
+    const std::string childrenAfter = testhost::childProcesses();
+    const long rssDelta = residentKib() - rssBefore;
+    const long total = 2L * threads * (calls + 2);
+    printf("%d threads x %d rounds: %ld probe calls, %ld wrong readings, descriptors %+ld, "
+           "children before [%s] after [%s], resident memory %+ld KiB", threads, calls, total, wrong,
+           fdDelta, childrenBefore.c_str(), childrenAfter.c_str(), rssDelta);
+    if (storm) printf(", %ld SIGALRM handled", signals.load());
+    printf("\n");
+
+    bool ok = wrong == 0 && fdsSame && childrenAfter == childrenBefore && childrenAfter.empty();
+    ok = ok && rssDelta < 4096;  // noise, not a leak: a leak per call would be far more
+    if (storm && signals.load() == 0) ok = false;
+    printf(ok ? "soak: passed\n" : "soak: FAILED\n");
+    return ok ? 0 : 1;
+}
