@@ -9,6 +9,14 @@ endforeach()
 target_include_directories(hostgauge_bridge PRIVATE
     ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
 
+if(HOSTGAUGE_SANITIZE)
+    # The sanitizer runtimes live in the executable: the tests link the objects directly.
+    add_library(hostgauge STATIC)
+    target_link_libraries(hostgauge PUBLIC hostgauge_bridge hostgauge_linux)
+    target_include_directories(hostgauge INTERFACE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
+    return()
+endif()
+
 add_library(hostgauge SHARED)
 target_link_libraries(hostgauge PRIVATE hostgauge_bridge hostgauge_linux)
 target_include_directories(hostgauge INTERFACE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)

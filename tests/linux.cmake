@@ -8,8 +8,10 @@ include(GoogleTest)
 set(HOSTGAUGE_TEST_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
 set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
 
-add_test(NAME linux_library_form
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge>)
+if(NOT HOSTGAUGE_SANITIZE)
+    add_test(NAME linux_library_form
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge>)
+endif()
 
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
@@ -60,7 +62,7 @@ add_test(NAME soak_sigchld_ignored
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
             $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld)
 find_program(HOSTGAUGE_VALGRIND valgrind)
-if(HOSTGAUGE_VALGRIND)
+if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE)
     add_test(NAME soak_valgrind
         COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
                 ${HOSTGAUGE_VALGRIND} --error-exitcode=1 --leak-check=full
@@ -75,5 +77,11 @@ add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(no_process_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 add_test(NAME no_process COMMAND nofork $<TARGET_FILE:no_process_test>)
+# LeakSanitizer stops the world with a clone of its own, which the launcher refuses.
+set_tests_properties(no_process PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
-include(jvm.cmake)
+if(HOSTGAUGE_SANITIZE)
+    include(fuzz/fuzz.cmake)
+else()
+    include(jvm.cmake)
+endif()

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <errno.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -58,6 +60,19 @@ std::string runHost(const char* diagnostic, Output output, double seconds) {
             reader = fds[0];
         }
         if (pid == 0 && output == Output::Pipe) close(fds[0]);
+    }
+    if (pid == 0 && output == Output::Terminal) {
+        // The session leader stays until every descendant has ended: were the host the leader,
+        // its exit would hang up the terminal and could kill grep before it writes. As a
+        // subreaper it also collects grep, which the host leaves behind when it becomes procinfo.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        if (fork() == 0) {
+            execl(host, host, diagnostic, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        while (wait(nullptr) > 0 || errno == EINTR) {
+        }
+        _exit(0);
     }
     if (pid == 0) {
         execl(host, host, diagnostic, static_cast<char*>(nullptr));

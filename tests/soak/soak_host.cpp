@@ -97,7 +97,16 @@ int main(int argc, char** argv) {
     printf("\n");
 
     bool ok = wrong == 0 && fdsSame && childrenAfter == childrenBefore && childrenAfter.empty();
-    ok = ok && rssDelta < 4096;  // noise, not a leak: a leak per call would be far more
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTGAUGE_ASAN 1
+#endif
+#endif
+#ifndef HOSTGAUGE_ASAN
+    // Noise, not a leak: a leak per call would be far more. (AddressSanitizer keeps freed memory
+    // in quarantine and judges leaks itself.)
+    ok = ok && rssDelta < 4096;
+#endif
     if (storm && signals.load() == 0) ok = false;
     printf(ok ? "soak: passed\n" : "soak: FAILED\n");
     return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -132,6 +133,45 @@ TEST_F(Standin, MissingCpuFieldEndsTheCall) {
     double elapsed;
     EXPECT_EQ(reading(0, jvm, &elapsed), 33.25f);
     EXPECT_EQ(jvm.calls(), (Calls{"GetObjectClass", "GetFieldID cpu F"}));
+}
+
+// Open handles of this process. Wine's GetProcessHandleCount always answers 0, so the handle
+// values are probed one by one instead (they are small multiples of 4 there).
+DWORD handleCount() {
+    DWORD n = 0;
+    for (uintptr_t h = 4; h < (1u << 16); h += 4) {
+        DWORD flags;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags)) ++n;
+    }
+    return n;
+}
+
+TEST_F(Standin, ManyReadingsLeaveNoHandleBehind) {
+    // The count must see a handle at all, or the comparison below would prove nothing.
+    const DWORD base = handleCount();
+    HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(handleCount(), base + 1) << "the handle count does not follow handles";
+    CloseHandle(probe);
+
+    Jvm warm(fakejni::allFields());
+    dll().mem(warm.env(), warm.object());
+    const DWORD before = handleCount();
+    long wrong = 0;
+    for (int i = 0; i < 200; ++i) {
+        Jvm jvm(fakejni::allFields());
+        const jlong free = dll().mem(jvm.env(), jvm.object());
+        if (free <= 0 || jvm.field("memFree")->longValue != free) ++wrong;
+    }
+    for (int i = 0; i < 10; ++i) {
+        Jvm jvm(fakejni::allFields());
+        double elapsed;
+        if (reading(0, jvm, &elapsed) != 33.25f) ++wrong;
+    }
+    const DWORD after = handleCount();
+    printf("200 memory and 10 processor readings: %ld wrong, handles %lu before, %lu after\n",
+           wrong, static_cast<unsigned long>(before), static_cast<unsigned long>(after));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(after, before);
 }
 
 // MemTotal of /proc/meminfo in bytes: wine reads the same kernel.

@@ -1,0 +1,22 @@
+// The process-listing handler over arbitrary lines: a line adds its leading number or nothing.
+#include <locale.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <string>
+
+#include "esegui.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const std::string line(reinterpret_cast<const char*>(data), size);
+    hostgauge::CpuScan scan{1.0f, c};
+    hostgauge::cpuLineHandler(line.c_str(), &scan);
+    char* end = nullptr;
+    const float value = strtof_l(line.c_str(), &end, c);
+    const float expected = end == line.c_str() ? 1.0f : 1.0f + value;
+    if (!(scan.sum == expected || (std::isnan(scan.sum) && std::isnan(expected)))) __builtin_trap();
+    return 0;
+}
