@@ -11,6 +11,11 @@ import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 /** Other shapes of the Java class: inherited fields are served, missing ones raise the lookup's error. */
 @DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
 class VariantsTest {
+    private static void assertCpuServed(Class<?> cls, Object g) throws Throwable {
+        float cpu = (Float) Variants.call(cls, g, "getCpuNative");
+        assertEquals(Float.floatToRawIntBits(cpu), Float.floatToRawIntBits(cls.getField("cpu").getFloat(g)));
+    }
+
     @Test
     void inheritedFieldsAreServed() throws Throwable {
         Class<?> cls = Variants.load("inherited");
@@ -19,8 +24,7 @@ class VariantsTest {
         long free = (Long) Variants.call(cls, g, "getMemNative");
         assertEquals(total, cls.getField("memTot").getLong(g));
         assertEquals(free, cls.getField("memFree").getLong(g));
-        float cpu = (Float) Variants.call(cls, g, "getCpuNative");
-        assertEquals(Float.floatToRawIntBits(cpu), Float.floatToRawIntBits(cls.getField("cpu").getFloat(g)));
+        assertCpuServed(cls, g);
     }
 
     @Test
@@ -36,8 +40,7 @@ class VariantsTest {
         assertTrue(e.getMessage().contains("memUsed"), e.getMessage());
         assertEquals(total, memTot.getLong(g), "memTot was stored before the failed lookup");
         assertEquals(-9, memFree.getLong(g), "memFree comes after it and stays");
-        float cpu = (Float) Variants.call(cls, g, "getCpuNative");
-        assertEquals(Float.floatToRawIntBits(cpu), Float.floatToRawIntBits(cls.getField("cpu").getFloat(g)));
+        assertCpuServed(cls, g);
     }
 
     @Test
