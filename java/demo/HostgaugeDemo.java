@@ -1,24 +1,29 @@
 import Vellaroska.GestoreNative;
 
-/** Prints a few live readings; with --watch it keeps printing until interrupted. */
+/** Prints a few live readings; with --watch it keeps printing, once a second, until interrupted. */
 public final class HostgaugeDemo {
     public static void main(String[] args) throws InterruptedException {
         boolean watch = args.length > 0 && args[0].equals("--watch");
-        String os = System.getProperty("os.name");
-        boolean windows = os.startsWith("Windows");
-        String unit = windows ? "bytes of physical memory" : "KiB of physical memory and swap";
-        String cpuMeaning = windows
-                ? "processor 0 busy, 0-100"
-                : "sum of per-process averages from ps, not divided by the " + Runtime.getRuntime().availableProcessors() + " processors";
+        boolean windows = System.getProperty("os.name").startsWith("Windows");
+        int processors = Runtime.getRuntime().availableProcessors();
+        System.out.printf("hostgauge on %s %s, %s-bit JVM, %d processors%n",
+                System.getProperty("os.name"), System.getProperty("os.arch"),
+                System.getProperty("sun.arch.data.model"), processors);
+        if (windows) {
+            System.out.println("  cpu:    percent busy of processor 0 alone, 0 to 100");
+            System.out.println("  memory: bytes of physical memory");
+        } else {
+            System.out.println("  cpu:    sum of the per-process lifetime averages of ps, in percent of one"
+                    + " processor (not divided by the " + processors + ")");
+            System.out.println("  memory: KiB of physical memory and swap together, from free -t");
+        }
+        System.out.printf("%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
         GestoreNative probe = new GestoreNative();
-        System.out.printf("hostgauge on %s (%s, %s-bit JVM)%n", os, System.getProperty("os.arch"),
-                System.getProperty("sun.arch.data.model"));
         for (int i = 0; watch || i < 3; i++) {
+            if (i > 0) Thread.sleep(1000);
             float cpu = probe.getCpuNative();
-            long free = probe.getMemNative();
-            System.out.printf("cpu %6.1f %%  (%s)   memory total %d, used %d, free %d %s%n",
-                    cpu, cpuMeaning, probe.memTot, probe.memUsed, free, unit);
-            Thread.sleep(1000);
+            probe.getMemNative();
+            System.out.printf("%8.1f %16d %16d %16d%n", cpu, probe.memTot, probe.memUsed, probe.memFree);
         }
     }
 }
