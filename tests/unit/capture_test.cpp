@@ -168,6 +168,24 @@ TEST_F(Capture, HostStandardInputStillReadsAfterCaptures) {
     clearerr(stdin);
 }
 
+TEST_F(Capture, HostWithoutStandardDescriptorsStillCaptures) {
+    // A daemon may run with 0 and 1 closed: the pipe then takes those numbers itself.
+    fflush(stdout);
+    const int savedIn = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
+    const int savedOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 10);
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    Result r = shell("echo x; echo y");
+    const bool zeroClosed = fcntl(STDIN_FILENO, F_GETFD) < 0;
+    const bool oneClosed = fcntl(STDOUT_FILENO, F_GETFD) < 0;
+    dup2(savedIn, STDIN_FILENO);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedIn);
+    close(savedOut);
+    EXPECT_EQ(r.lines, (Lines{"x", "y"}));
+    EXPECT_TRUE(zeroClosed && oneClosed) << "the capture left a descriptor in place of 0 or 1";
+}
+
 TEST_F(Capture, HostThatIgnoresSigchldStillGetsEveryLine) {
     struct sigaction ignore = {}, old = {};
     ignore.sa_handler = SIG_IGN;
