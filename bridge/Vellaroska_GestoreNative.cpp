@@ -18,7 +18,7 @@ bool storeLong(JNIEnv* env, jobject self, jclass cls, const char* name, MemCount
 }  // namespace
 
 extern "C" JNIEXPORT jfloat JNICALL Java_Vellaroska_GestoreNative_getCpuNative(JNIEnv* env,
-                                                                              jobject self) {
+                                                                               jobject self) {
     const jfloat reading = getCpuState();
     jclass cls = env->GetObjectClass(self);
     jfieldID id = env->GetFieldID(cls, "cpu", "F");
@@ -28,7 +28,7 @@ extern "C" JNIEXPORT jfloat JNICALL Java_Vellaroska_GestoreNative_getCpuNative(J
 }
 
 extern "C" JNIEXPORT jlong JNICALL Java_Vellaroska_GestoreNative_getMemNative(JNIEnv* env,
-                                                                             jobject self) {
+                                                                              jobject self) {
     MemCounter total = 0;
     MemCounter used = 0;
     MemCounter free = 0;

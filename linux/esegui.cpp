@@ -188,8 +188,8 @@ extern "C" void getCpuState2(void) {
     if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     pid_t grep = -1;
     if (err == 0) {
-        err = posix_spawn(&grep, "/bin/grep", &actions, nullptr,
-                          const_cast<char* const*>(grepArgv), environ);
+        err = posix_spawn(&grep, "/bin/grep", &actions, nullptr, const_cast<char* const*>(grepArgv),
+                          environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0 && isCreationFailure(err)) {

@@ -48,8 +48,7 @@ struct FdSource {
 // of an over-long line is dropped, never handed over as a line of its own; characters after the
 // last line feed form a last line. Stops at the end of input or at a read error.
 template <class Source>
-void forEachLine(Source& source, char* line, size_t capacity, LineHandler handler,
-                 void* context) {
+void forEachLine(Source& source, char* line, size_t capacity, LineHandler handler, void* context) {
     char chunk[512];
     size_t len = 0;
     bool open = false;  // characters seen since the last line feed

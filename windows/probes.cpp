@@ -1,7 +1,7 @@
 // Windows probes: processor 0's time from the Performance Data Helper, physical memory from the
 // kernel. No C runtime: the DLL imports KERNEL32.dll and pdh.dll alone.
-#include <windows.h>
 #include <pdh.h>
+#include <windows.h>
 
 #include "probe.h"
 

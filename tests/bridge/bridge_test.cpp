@@ -92,12 +92,22 @@ struct MemCase {
 TEST(Bridge, MemoryFiguresAreWidenedWithSign) {
     const MemCase cases[] = {
         {"plain figures", true, {300, 120, 180}, 180, {300, 120, 180}},
-        {"free comes from the result, not the counter", true, {300, 120, 999}, 180, {300, 120, 180}},
+        {"free comes from the result, not the counter",
+         true,
+         {300, 120, 999},
+         180,
+         {300, 120, 180}},
         {"failure value -1 stays -1", false, {0, 0, 0}, -1, {0, 0, -1}},
-        {"top bit set reads negative", true, {INT32_MIN, -1, INT32_MIN}, INT32_MIN,
+        {"top bit set reads negative",
+         true,
+         {INT32_MIN, -1, INT32_MIN},
+         INT32_MIN,
          {INT32_MIN, -1, INT32_MIN}},
         {"nothing written, result 0", false, {0, 0, 0}, 0, {0, 0, 0}},
-        {"largest 32-bit figures", true, {INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MAX,
+        {"largest 32-bit figures",
+         true,
+         {INT32_MAX, INT32_MAX, INT32_MAX},
+         INT32_MAX,
          {INT32_MAX, INT32_MAX, INT32_MAX}},
     };
     for (const MemCase& c : cases) {
@@ -109,13 +119,15 @@ TEST(Bridge, MemoryFiguresAreWidenedWithSign) {
         script.result = c.result;
         const jlong returned = Java_Vellaroska_GestoreNative_getMemNative(jvm.env(), jvm.object());
         EXPECT_EQ(returned, c.stored[2]) << c.name;
-        EXPECT_EQ(jvm.calls(),
-                  (Calls{"GetObjectClass", "GetFieldID memTot J",
-                         "SetLongField memTot " + std::to_string(c.stored[0]), "GetFieldID memUsed J",
-                         "SetLongField memUsed " + std::to_string(c.stored[1]), "GetFieldID memFree J",
-                         "SetLongField memFree " + std::to_string(c.stored[2])}))
+        EXPECT_EQ(
+            jvm.calls(),
+            (Calls{"GetObjectClass", "GetFieldID memTot J",
+                   "SetLongField memTot " + std::to_string(c.stored[0]), "GetFieldID memUsed J",
+                   "SetLongField memUsed " + std::to_string(c.stored[1]), "GetFieldID memFree J",
+                   "SetLongField memFree " + std::to_string(c.stored[2])}))
             << c.name;
-        for (MemCounter seen : script.seen) EXPECT_EQ(seen, 0) << c.name << ": counters preset to 0";
+        for (MemCounter seen : script.seen)
+            EXPECT_EQ(seen, 0) << c.name << ": counters preset to 0";
     }
     script.writeCounters = true;
 }
@@ -133,14 +145,16 @@ TEST(Bridge, MissingMemoryFieldEndsTheCallAtOnce) {
     const Case cases[] = {
         {"memTot", {"GetObjectClass", "GetFieldID memTot J"}},
         {"memUsed",
-         {"GetObjectClass", "GetFieldID memTot J", "SetLongField memTot 300", "GetFieldID memUsed J"}},
+         {"GetObjectClass", "GetFieldID memTot J", "SetLongField memTot 300",
+          "GetFieldID memUsed J"}},
         {"memFree",
-         {"GetObjectClass", "GetFieldID memTot J", "SetLongField memTot 300", "GetFieldID memUsed J",
-          "SetLongField memUsed 120", "GetFieldID memFree J"}},
+         {"GetObjectClass", "GetFieldID memTot J", "SetLongField memTot 300",
+          "GetFieldID memUsed J", "SetLongField memUsed 120", "GetFieldID memFree J"}},
     };
     for (const Case& c : cases) {
         Jvm jvm(fakejni::without(c.missing));
-        EXPECT_EQ(Java_Vellaroska_GestoreNative_getMemNative(jvm.env(), jvm.object()), 180) << c.missing;
+        EXPECT_EQ(Java_Vellaroska_GestoreNative_getMemNative(jvm.env(), jvm.object()), 180)
+            << c.missing;
         EXPECT_EQ(jvm.calls(), c.calls) << c.missing;
     }
 }

@@ -94,7 +94,8 @@ class Jvm {
 
     static void JNICALL setLongField(JNIEnv* env, jobject, jfieldID id, jlong value) {
         Field& f = *reinterpret_cast<Field*>(id);
-        of(env).record("SetLongField " + f.name + " " + std::to_string(static_cast<long long>(value)));
+        of(env).record("SetLongField " + f.name + " " +
+                       std::to_string(static_cast<long long>(value)));
         f.stored = true;
         f.longValue = value;
     }

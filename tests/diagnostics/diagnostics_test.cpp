@@ -1,13 +1,13 @@
 // The console diagnostics, run by a native host with its standard output a pipe, a file or a
 // terminal. Runs in a private mount namespace, so that fixtures can replace the programs.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <errno.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>

@@ -84,15 +84,17 @@ int main(int argc, char** argv) {
         setitimer(ITIMER_REAL, &off, nullptr);
     }
 
-    const long fdDelta = static_cast<long>(testhost::openDescriptors().size()) -
-                         static_cast<long>(fdsBefore.size());
+    const long fdDelta =
+        static_cast<long>(testhost::openDescriptors().size()) - static_cast<long>(fdsBefore.size());
     const bool fdsSame = testhost::openDescriptors() == fdsBefore;
     const std::string childrenAfter = testhost::childProcesses();
     const long rssDelta = residentKib() - rssBefore;
     const long total = 2L * threads * (calls + 2);
-    printf("%d threads x %d rounds: %ld probe calls, %ld wrong readings, descriptors %+ld, "
-           "children before [%s] after [%s], resident memory %+ld KiB", threads, calls, total, wrong,
-           fdDelta, childrenBefore.c_str(), childrenAfter.c_str(), rssDelta);
+    printf(
+        "%d threads x %d rounds: %ld probe calls, %ld wrong readings, descriptors %+ld, "
+        "children before [%s] after [%s], resident memory %+ld KiB",
+        threads, calls, total, wrong, fdDelta, childrenBefore.c_str(), childrenAfter.c_str(),
+        rssDelta);
     if (storm) printf(", %ld SIGALRM handled", signals.load());
     printf("\n");
 

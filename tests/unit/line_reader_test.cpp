@@ -34,7 +34,8 @@ Lines readAll(ChunkSource source, size_t capacity) {
     Lines lines;
     std::vector<char> buffer(capacity + 8, '#');
     forEachLine(source, buffer.data(), capacity, collect, &lines);
-    for (size_t i = capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << "overrun at " << i;
+    for (size_t i = capacity; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], '#') << "overrun at " << i;
     return lines;
 }
 

@@ -1,10 +1,9 @@
 // hostgauge.dll loaded the way a JVM loads it, called with a JNI environment of the tests' own.
 // Standin.*: with the stand-in pdh.dll (WINEDLLOVERRIDES=pdh=n). Wine.*: with wine's own.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -81,7 +80,8 @@ class Standin : public Library {
         jvm.beforeCall = [this](const Calls&) {
             const std::string log = log_();
             EXPECT_TRUE(log.size() >= 6 && log.compare(log.size() - 6, 6, "close\n") == 0)
-                << "a JNI call before the probe returned; pdh calls so far:\n" << log;
+                << "a JNI call before the probe returned; pdh calls so far:\n"
+                << log;
         };
         return cpuReading(jvm, elapsed);
     }
@@ -210,9 +210,10 @@ TEST_F(Wine, MemoryIsBytesOfPhysicalMemory) {
     EXPECT_EQ(jvm.field("memUsed")->longValue, total - free);
     EXPECT_GT(free, 0);
     EXPECT_EQ(jvm.calls(),
-              (Calls{"GetObjectClass", "GetFieldID memTot J", "SetLongField memTot " + std::to_string(total),
-                     "GetFieldID memUsed J", "SetLongField memUsed " + std::to_string(total - free),
-                     "GetFieldID memFree J", "SetLongField memFree " + std::to_string(free)}));
+              (Calls{"GetObjectClass", "GetFieldID memTot J",
+                     "SetLongField memTot " + std::to_string(total), "GetFieldID memUsed J",
+                     "SetLongField memUsed " + std::to_string(total - free), "GetFieldID memFree J",
+                     "SetLongField memFree " + std::to_string(free)}));
 }
 
 TEST_F(Wine, MissingMemoryFieldEndsTheCallWithEarlierFieldsStored) {

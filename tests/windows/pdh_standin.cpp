@@ -1,8 +1,8 @@
 // A stand-in for pdh.dll, loaded in its place with WINEDLLOVERRIDES=pdh=n from the test's folder.
 // Each test picks a script; every call is written to a log the test reads back.
+#include <stdio.h>
 #include <windows.h>
 
-#include <stdio.h>
 #include <string>
 
 namespace {
@@ -45,8 +45,8 @@ __declspec(dllexport) LONG WINAPI PdhOpenQueryA(const char* source, DWORD_PTR us
     return 0;
 }
 
-__declspec(dllexport) LONG WINAPI PdhAddEnglishCounterA(void* query, const char* path,
-                                                        DWORD_PTR user, void** counter) {
+__declspec(dllexport) LONG WINAPI
+    PdhAddEnglishCounterA(void* query, const char* path, DWORD_PTR user, void** counter) {
     log(std::string("add-english ") + path + " " + std::to_string(user) +
         (query == &queryHandle ? "" : " on no query"));
     if (script == kAddFails) return kNoObject;
@@ -65,8 +65,8 @@ __declspec(dllexport) LONG WINAPI PdhCollectQueryData(void* query) {
     return query == &queryHandle ? 0 : kInvalidHandle;
 }
 
-__declspec(dllexport) LONG WINAPI PdhGetFormattedCounterValue(void* counter, DWORD format,
-                                                              DWORD* type, Value* value) {
+__declspec(dllexport) LONG WINAPI
+    PdhGetFormattedCounterValue(void* counter, DWORD format, DWORD* type, Value* value) {
     char entry[64];
     snprintf(entry, sizeof entry, "format 0x%lx %s", static_cast<unsigned long>(format),
              type == nullptr ? "no-type" : "type");
