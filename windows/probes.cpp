@@ -1,7 +1,8 @@
 // Windows probes: processor 0's time from the Performance Data Helper, physical memory from the
 // kernel. No C runtime: the DLL imports KERNEL32.dll and pdh.dll alone.
-#include <pdh.h>
 #include <windows.h>
+// pdh.h needs the Windows types first.
+#include <pdh.h>
 
 #include "probe.h"
 
