@@ -50,6 +50,20 @@ void reap(pid_t pid) {
     }
 }
 
+// Starts `path` with `fd` duplicated onto `target` (dup2 clears close-on-exec there; every other
+// close-on-exec descriptor closes at the exec). Returns posix_spawn's error, 0 on success.
+int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target) {
+    posix_spawn_file_actions_t actions;
+    int err = posix_spawn_file_actions_init(&actions);
+    if (err != 0) return err;
+    err = posix_spawn_file_actions_adddup2(&actions, fd, target);
+    if (err == 0)
+        err = posix_spawn(pid, path, &actions, nullptr, const_cast<char* const*>(argv), env);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
 bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // One "%ld" conversion in the C locale, saturated to the 32-bit signed range.
@@ -89,15 +103,9 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
     }
 
     // posix_spawn shares the address space until the exec, so a large JVM heap costs nothing
-    // and strict overcommit cannot refuse the child. dup2 clears close-on-exec on descriptor 1.
-    posix_spawn_file_actions_t actions;
-    int err = posix_spawn_file_actions_init(&actions);
-    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    // and strict overcommit cannot refuse the child.
     pid_t pid = -1;
-    if (err == 0) {
-        err = posix_spawn(&pid, path, &actions, nullptr, const_cast<char* const*>(argv), env);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const int err = spawnWith(&pid, path, argv, env, fds[1], STDOUT_FILENO);
     free(env);
 
     if (err != 0) {
@@ -180,18 +188,10 @@ extern "C" void getCpuState2(void) {
     printf("Faccio un procinfo -d  | grep -w idle\n");
     fflush(stdout);  // buffered text would otherwise be lost or written twice across the exec
 
-    // The selection stage: its standard input is the read end; dup2 clears close-on-exec there,
-    // and every other pipe descriptor closes at exec.
+    // The selection stage reads the pipe on its standard input.
     static const char* const grepArgv[] = {"grep", "-w", "idle", nullptr};
-    posix_spawn_file_actions_t actions;
-    int err = posix_spawn_file_actions_init(&actions);
-    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     pid_t grep = -1;
-    if (err == 0) {
-        err = posix_spawn(&grep, "/bin/grep", &actions, nullptr, const_cast<char* const*>(grepArgv),
-                          environ);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const int err = spawnWith(&grep, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO);
     if (err != 0 && isCreationFailure(err)) {
         printForkFailure();
         closePipe(fds);

@@ -13,7 +13,6 @@ if(HOSTGAUGE_SANITIZE)
     # The sanitizer runtimes live in the executable: the tests link the objects directly.
     add_library(hostgauge STATIC)
     target_link_libraries(hostgauge PUBLIC hostgauge_bridge hostgauge_linux)
-    target_include_directories(hostgauge INTERFACE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
     return()
 endif()
 

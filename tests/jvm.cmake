@@ -48,18 +48,14 @@ foreach(locale C de_DE.UTF-8)
         set(language en)
     endif()
     add_test(NAME jvm_fixtures_${language}
-        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
-                --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
-                --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
                 env LANG=${locale} LC_ALL=${locale}
                 ${jvm} -Dhostgauge.mode=fixtures -Dhostgauge.language=${language} ${junit})
     set_tests_properties(jvm_fixtures_${language} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 
 add_test(NAME jvm_soak
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
-            --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
-            --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             ${jvm} -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.mode=soak ${junit})
 set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
 

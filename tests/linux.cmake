@@ -1,12 +1,10 @@
 # Tests of libhostgauge.so: plain C++ first, then the fixed program paths, then a real 32-bit JVM.
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-set(HOSTGAUGE_TEST_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
 set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+# The sample listings (15.5; 300, 120, 180) mounted over the real programs.
+set(HOSTGAUGE_SAMPLE_BINDS --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
+                           --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --)
 
 if(NOT HOSTGAUGE_SANITIZE)
     add_test(NAME linux_library_form
@@ -51,20 +49,18 @@ set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 ENVI
 add_executable(soak_host soak/soak_host.cpp)
 target_link_libraries(soak_host PRIVATE hostgauge)
 target_include_directories(soak_host PRIVATE unit)
-set(soak_binds --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
-               --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --)
 add_test(NAME soak_native
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds} $<TARGET_FILE:soak_host> 16 500)
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} $<TARGET_FILE:soak_host> 16 500)
 add_test(NAME soak_signal_storm
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             $<TARGET_FILE:soak_host> 8 100 --signal-storm)
 add_test(NAME soak_sigchld_ignored
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld)
 find_program(HOSTGAUGE_VALGRIND valgrind)
 if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE)
     add_test(NAME soak_valgrind
-        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${soak_binds}
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
                 ${HOSTGAUGE_VALGRIND} --error-exitcode=1 --leak-check=full
                 --errors-for-leak-kinds=definite,indirect -q $<TARGET_FILE:soak_host> 4 25)
     set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

@@ -1,12 +1,6 @@
 # Tests of hostgauge.dll, run under wine in a prefix of the build tree's own.
-set(HOSTGAUGE_TEST_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/scripts)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix})
-
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # The test program, the library and the stand-in pdh.dll side by side, as an application ships.
 set(wine_dir ${CMAKE_CURRENT_BINARY_DIR}/wine)

@@ -55,7 +55,7 @@ using Calls = std::vector<std::string>;
 void watchOrder(Jvm& jvm, Calls& probeCalls) {
     probeCalls.clear();
     script.calls = &probeCalls;
-    jvm.beforeCall = [&probeCalls](const Calls&) {
+    jvm.beforeCall = [&probeCalls] {
         EXPECT_EQ(probeCalls, Calls{"probe"}) << "a JNI call before the probe returned";
     };
 }

@@ -40,8 +40,8 @@ class Jvm {
     JNIEnv* env() { return &env_.env; }
     jobject object() { return reinterpret_cast<jobject>(&object_); }
     const std::vector<std::string>& calls() const { return calls_; }
-    // Runs before every JNI call is recorded, with the calls so far.
-    std::function<void(const std::vector<std::string>&)> beforeCall;
+    // Runs before every JNI call is recorded.
+    std::function<void()> beforeCall;
 
     const Field* field(const std::string& name) const {
         for (const Field& f : fields_) {
@@ -65,7 +65,7 @@ class Jvm {
     static Jvm& of(JNIEnv* env) { return *reinterpret_cast<Env*>(env)->owner; }
 
     void record(std::string call) {
-        if (beforeCall) beforeCall(calls_);
+        if (beforeCall) beforeCall();
         calls_.push_back(std::move(call));
     }
 

@@ -77,7 +77,7 @@ class Standin : public Library {
     // One reading under the script; JNI calls must come only once the query is closed.
     float reading(int script, Jvm& jvm, double* elapsed) {
         script_(script);
-        jvm.beforeCall = [this](const Calls&) {
+        jvm.beforeCall = [this] {
             const std::string log = log_();
             EXPECT_TRUE(log.size() >= 6 && log.compare(log.size() - 6, 6, "close\n") == 0)
                 << "a JNI call before the probe returned; pdh calls so far:\n"

@@ -2,7 +2,6 @@ package hostgauge.jvmtest;
 
 import java.io.File;
 import java.io.IOException;
-import java.lang.reflect.Field;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
@@ -65,9 +64,5 @@ public final class Variants {
         } catch (InvocationTargetException e) {
             throw e.getCause();
         }
-    }
-
-    public static Field field(Class<?> cls, String name) throws NoSuchFieldException {
-        return cls.getField(name);
     }
 }
