@@ -8,7 +8,8 @@
 typedef int64_t MemCounter;
 #define HOSTGAUGE_PROBE_API
 #else
-// Part of the exported ABI of libhostgauge.so: 32-bit signed on the 32-bit target.
+// Part of the exported ABI of libhostgauge.so: the platform's long, 32 bits on x86 and 64 bits on
+// x86-64 and aarch64.
 typedef long MemCounter;
 #define HOSTGAUGE_PROBE_API __attribute__((visibility("default")))
 #endif

@@ -10,6 +10,9 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <limits>
+#include <type_traits>
+
 extern char** environ;
 
 namespace hostgauge {
@@ -66,21 +69,23 @@ int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* cons
 
 bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// One "%ld" conversion in the C locale, saturated to the 32-bit signed range.
+// One "%ld" conversion in the C locale, saturated to the range of the platform's long.
 bool scanCounter(const char** cursor, MemCounter* out) {
+    typedef std::make_unsigned<MemCounter>::type Magnitude;
     const char* p = *cursor;
     while (isCSpace(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = (*p++ == '-');
     if (*p < '0' || *p > '9') return false;
-    const uint64_t limit = negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX};
-    uint64_t value = 0;
+    const Magnitude max = static_cast<Magnitude>(std::numeric_limits<MemCounter>::max());
+    const Magnitude limit = negative ? max + 1 : max;
+    Magnitude value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
-        if (value < limit) value = value * 10 + static_cast<uint64_t>(*p - '0');
+        const Magnitude digit = static_cast<Magnitude>(*p - '0');
+        value = value <= (limit - digit) / 10 ? value * 10 + digit : limit;
     }
-    if (value > limit) value = limit;
-    *out = negative ? static_cast<MemCounter>(-static_cast<int64_t>(value))
-                    : static_cast<MemCounter>(value);
+    // Two's complement: the magnitude of the smallest long wraps onto it exactly.
+    *out = static_cast<MemCounter>(negative ? Magnitude{0} - value : value);
     *cursor = p;
     return true;
 }

@@ -1,6 +1,8 @@
-# The library on a real 32-bit JVM: the reference class, JUnit 5 tests and variant classes.
-find_program(HOSTGAUGE_JAVA32 java PATHS /usr/lib/jvm/java-17-openjdk-i386/bin
-    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The library on a real JVM of the target (the toolchain file names it; aarch64 runs under
+# qemu-user): the reference class, JUnit 5 tests and variant classes.
+if(NOT EXISTS "${HOSTGAUGE_JVM}")
+    message(FATAL_ERROR "no JVM for ${HOSTGAUGE_ARCH} at '${HOSTGAUGE_JVM}' (scripts/setup test installs it)")
+endif()
 find_file(HOSTGAUGE_JUNIT junit-platform-console-standalone.jar PATHS /usr/share/java
     NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
@@ -27,7 +29,7 @@ add_custom_command(OUTPUT ${java_out}/test-classes.stamp
 add_custom_target(java_test_classes ALL DEPENDS ${java_out}/test-classes.stamp)
 add_dependencies(java_test_classes java_classes)
 
-set(jvm ${HOSTGAUGE_JAVA32} -Xcheck:jni -Xshare:auto
+set(jvm ${run_target} ${HOSTGAUGE_JVM} ${HOSTGAUGE_JVM_OPTIONS} -Xcheck:jni -Xshare:auto
     -Djava.library.path=$<TARGET_FILE_DIR:hostgauge>
     -Dhostgauge.library=$<TARGET_FILE:hostgauge>
     -Dhostgauge.variants=${java_out}/variants)
@@ -40,7 +42,7 @@ add_test(NAME jvm_contract COMMAND ${jvm} ${junit})
 
 add_test(NAME jvm_no_process
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/expect-output "Non riesco a fare la fork" --
-            $<TARGET_FILE:nofork> ${jvm} -Dhostgauge.mode=nofork ${junit})
+            ${nofork} ${jvm} -Dhostgauge.mode=nofork ${junit})
 
 foreach(locale C de_DE.UTF-8)
     string(SUBSTRING ${locale} 0 2 language)
@@ -54,10 +56,17 @@ foreach(locale C de_DE.UTF-8)
     set_tests_properties(jvm_fixtures_${language} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 
+add_test(NAME jvm_wide_figures
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
+            --bind ${HOSTGAUGE_FIXTURES}/free-past-2gib /usr/bin/free --
+            ${jvm} -Dhostgauge.mode=wide ${junit})
+set_tests_properties(jvm_wide_figures PROPERTIES SKIP_RETURN_CODE 77)
+
 add_test(NAME jvm_soak
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             ${jvm} -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.mode=soak ${junit})
 set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
 
-set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_soak PROPERTIES
+set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_wide_figures
+    jvm_soak PROPERTIES
     FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT 180)

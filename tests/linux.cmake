@@ -1,5 +1,11 @@
-# Tests of libhostgauge.so: plain C++ first, then the fixed program paths, then a real 32-bit JVM.
+# Tests of libhostgauge.so: plain C++ first, then the fixed program paths, then a real JVM of the
+# target. Under an emulator (aarch64: qemu-user) CTest and test discovery put it before the test
+# programs; commands that start a test program through a script name it themselves.
 include(GoogleTest)
+set(run_target ${CMAKE_CROSSCOMPILING_EMULATOR})
+if(run_target)
+    set(soak_emulated --emulated)
+endif()
 
 set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
 # The sample listings (15.5; 300, 120, 180) mounted over the real programs.
@@ -8,7 +14,7 @@ set(HOSTGAUGE_SAMPLE_BINDS --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
 
 if(NOT HOSTGAUGE_SANITIZE)
     add_test(NAME linux_library_form
-        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge>)
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge> ${HOSTGAUGE_ARCH})
 endif()
 
 add_executable(unit_tests
@@ -22,43 +28,61 @@ target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
 target_include_directories(bridge_tests PRIVATE ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
 gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30)
 
-# Launcher that makes every process creation fail (threads still start).
-add_executable(nofork tools/nofork.c)
+# Launcher that makes every process creation fail (threads still start). Built for the machine
+# itself: under an emulator the system calls to refuse are the emulator's own.
+set(nofork ${CMAKE_CURRENT_BINARY_DIR}/nofork)
+add_custom_command(OUTPUT ${nofork}
+    COMMAND cc -O2 -Wall -o ${nofork} ${CMAKE_CURRENT_SOURCE_DIR}/tools/nofork.c
+    DEPENDS tools/nofork.c
+    VERBATIM)
+add_custom_target(nofork ALL DEPENDS ${nofork})
 
 # The probes at their fixed paths, with fixture programs mounted over /bin/ps and /usr/bin/free.
 add_executable(probe_paths_test paths/probe_paths_test.cpp)
 target_link_libraries(probe_paths_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(probe_paths_test PRIVATE paths)
 add_test(NAME probe_paths
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace $<TARGET_FILE:probe_paths_test>)
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:probe_paths_test>)
 set_tests_properties(probe_paths PROPERTIES
     SKIP_RETURN_CODE 77 ENVIRONMENT "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES}")
 
 # The console diagnostics, from a native host whose output is a pipe, a file or a terminal.
 add_executable(diag_host diagnostics/diag_host.cpp)
 target_link_libraries(diag_host PRIVATE hostgauge)
+# The test starts the host with exec; under an emulator a small script starts it in the emulator.
+if(run_target)
+    string(REPLACE ";" " " emulator "${run_target}")
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/diag_host_run
+        CONTENT "#!/bin/sh\nexec ${emulator} $<TARGET_FILE:diag_host> \"$@\"\n"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                         WORLD_READ WORLD_EXECUTE)
+    set(diag_host_command ${CMAKE_CURRENT_BINARY_DIR}/diag_host_run)
+else()
+    set(diag_host_command $<TARGET_FILE:diag_host>)
+endif()
 add_executable(diagnostics_test diagnostics/diagnostics_test.cpp)
 target_link_libraries(diagnostics_test PRIVATE GTest::gtest_main)
 target_include_directories(diagnostics_test PRIVATE paths)
 add_test(NAME diagnostics
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace $<TARGET_FILE:diagnostics_test>)
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:diagnostics_test>)
 set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT
-    "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=$<TARGET_FILE:diag_host>")
+    "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=${diag_host_command}")
 
 # Many threads, many calls: every reading right, nothing left behind.
 add_executable(soak_host soak/soak_host.cpp)
 target_link_libraries(soak_host PRIVATE hostgauge)
 target_include_directories(soak_host PRIVATE unit)
 add_test(NAME soak_native
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} $<TARGET_FILE:soak_host> 16 500)
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} ${run_target} $<TARGET_FILE:soak_host> 16 500 ${soak_emulated})
 add_test(NAME soak_signal_storm
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
-            $<TARGET_FILE:soak_host> 8 100 --signal-storm)
+            ${run_target} $<TARGET_FILE:soak_host> 8 100 --signal-storm ${soak_emulated})
 add_test(NAME soak_sigchld_ignored
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
-            $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld)
+            ${run_target} $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld ${soak_emulated})
+# valgrind runs the machine's own code only: not under an emulator.
 find_program(HOSTGAUGE_VALGRIND valgrind)
-if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE)
+if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE AND NOT run_target)
     add_test(NAME soak_valgrind
         COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
                 ${HOSTGAUGE_VALGRIND} --error-exitcode=1 --leak-check=full
@@ -72,7 +96,7 @@ set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTI
 add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(no_process_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-add_test(NAME no_process COMMAND nofork $<TARGET_FILE:no_process_test>)
+add_test(NAME no_process COMMAND ${nofork} ${run_target} $<TARGET_FILE:no_process_test>)
 # LeakSanitizer stops the world with a clone of its own, which the launcher refuses.
 set_tests_properties(no_process PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 

@@ -1,11 +1,11 @@
 # Tests of hostgauge.dll, run under wine in a prefix of the build tree's own.
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH})
 
 # The test program, the library and the stand-in pdh.dll side by side, as an application ships.
 set(wine_dir ${CMAKE_CURRENT_BINARY_DIR}/wine)
 add_executable(dll_test windows/dll_test.cpp)
-target_include_directories(dll_test PRIVATE bridge ${CMAKE_SOURCE_DIR}/windows/jni ${HOSTGAUGE_JNI_INCLUDE})
+target_include_directories(dll_test PRIVATE bridge ${HOSTGAUGE_JNI_MD} ${HOSTGAUGE_JNI_INCLUDE})
 target_link_libraries(dll_test PRIVATE GTest::gtest_main)
 target_link_options(dll_test PRIVATE -static)
 set_target_properties(dll_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${wine_dir})
@@ -18,11 +18,11 @@ set_target_properties(pdh_standin PROPERTIES PREFIX "" OUTPUT_NAME pdh RUNTIME_O
 target_link_options(pdh_standin PRIVATE -static -Wl,--kill-at)
 add_dependencies(dll_test pdh_standin)
 
-add_test(NAME wine_prefix COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} --init)
+add_test(NAME wine_prefix COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH} --init)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
 
 add_test(NAME dll_form
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-windows-dll $<TARGET_FILE:hostgauge>)
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-windows-dll $<TARGET_FILE:hostgauge> ${HOSTGAUGE_ARCH})
 
 add_test(NAME dll_with_standin_pdh COMMAND dll_test --gtest_filter=Standin.*)
 add_test(NAME dll_with_wine_pdh COMMAND dll_test --gtest_filter=Wine.*)

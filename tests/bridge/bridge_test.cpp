@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ TEST(Bridge, MemoryFiguresAreWidenedWithSign) {
          INT32_MIN,
          {INT32_MIN, -1, INT32_MIN}},
         {"nothing written, result 0", false, {0, 0, 0}, 0, {0, 0, 0}},
+        {"the extremes of the platform's counter arrive whole",
+         true,
+         {std::numeric_limits<MemCounter>::min(), std::numeric_limits<MemCounter>::max(), 0},
+         std::numeric_limits<MemCounter>::min(),
+         {std::numeric_limits<MemCounter>::min(), std::numeric_limits<MemCounter>::max(),
+          std::numeric_limits<MemCounter>::min()}},
         {"largest 32-bit figures",
          true,
          {INT32_MAX, INT32_MAX, INT32_MAX},

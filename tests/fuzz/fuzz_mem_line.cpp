@@ -1,7 +1,9 @@
-// The memory-listing handler over arbitrary lines: only a "Total:" line stores, and every figure
-// stored lies in the 32-bit signed range.
+// The memory-listing handler over arbitrary lines: only a "Total:" line stores, figures are stored
+// in order, and each is what strtol, which saturates to the range of long, reads from the same
+// place.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -15,13 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hostgauge::MemScan scan{&counters[0], &counters[1], &counters[2]};
     hostgauge::memLineHandler(line.c_str(), &scan);
     const bool totals = strncmp(line.c_str(), "Total:", 6) == 0;
-    bool stopped = false;
+    const char* cursor = line.c_str() + (totals ? 6 : 0);
+    bool stopped = !totals;
     for (MemCounter c : counters) {
-        if (!totals && c != sentinel) __builtin_trap();
-        if (c < INT32_MIN || c > INT32_MAX) __builtin_trap();
-        // Figures are stored in order: once one is left, so are the rest.
-        if (stopped && c != sentinel) __builtin_trap();
-        if (c == sentinel) stopped = true;
+        char* end = nullptr;
+        const long model = stopped ? 0 : strtol(cursor, &end, 10);
+        if (!stopped && end == cursor) stopped = true;
+        // Once a figure is left, so are the rest; each stored one is the model's.
+        if (stopped ? c != sentinel : c != model) __builtin_trap();
+        if (!stopped) cursor = end;
     }
     return 0;
 }

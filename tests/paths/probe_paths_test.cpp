@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "mounted.h"
@@ -50,7 +51,8 @@ const MemCase kMemCases[] = {
     {"not-executable", {0, 0, 0}},
     {"free-binary", {7, 0, 0}},
     {"free-long-line", {100, 200, 300}},
-    {"free-many-digits", {2147483647, -2147483647 - 1, 123}},
+    {"free-many-digits",
+     {std::numeric_limits<MemCounter>::max(), std::numeric_limits<MemCounter>::min(), 123}},
     {"free-no-line-feed-at-all", {4, 5, 6}},
 };
 

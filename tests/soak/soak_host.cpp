@@ -1,6 +1,7 @@
 // Calls the probes from many threads at once, many times, with fixture listings mounted over
 // /bin/ps and /usr/bin/free, and checks every reading and what the calls leave behind.
-// Usage: soak_host THREADS CALLS [--signal-storm] [--ignore-sigchld]
+// Usage: soak_host THREADS CALLS [--signal-storm] [--ignore-sigchld] [--emulated]
+#include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +20,12 @@ namespace {
 
 std::atomic<long> signals{0};
 void onAlarm(int) { signals.fetch_add(1, std::memory_order_relaxed); }
+
+// Bytes the allocator has handed out and not had back, over all arenas.
+long heapInUseKib() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
 
 long residentKib() {
     FILE* f = fopen("/proc/self/status", "r");
@@ -54,14 +61,18 @@ long soak(int threads, int calls) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: soak_host THREADS CALLS [--signal-storm] [--ignore-sigchld]\n");
+        fprintf(
+            stderr,
+            "usage: soak_host THREADS CALLS [--signal-storm] [--ignore-sigchld] [--emulated]\n");
         return 2;
     }
     const int threads = atoi(argv[1]);
     const int calls = atoi(argv[2]);
     bool storm = false;
+    bool emulated = false;  // resident memory is then the emulator's as much as ours
     for (int i = 3; i < argc; ++i) {
         if (strcmp(argv[i], "--signal-storm") == 0) storm = true;
+        if (strcmp(argv[i], "--emulated") == 0) emulated = true;
         if (strcmp(argv[i], "--ignore-sigchld") == 0) signal(SIGCHLD, SIG_IGN);
     }
 
@@ -70,6 +81,7 @@ int main(int argc, char** argv) {
     const std::set<int> fdsBefore = testhost::openDescriptors();
     const std::string childrenBefore = testhost::childProcesses();
     const long rssBefore = residentKib();
+    const long heapBefore = heapInUseKib();
 
     if (storm) {
         struct sigaction sa = {};
@@ -89,12 +101,13 @@ int main(int argc, char** argv) {
     const bool fdsSame = testhost::openDescriptors() == fdsBefore;
     const std::string childrenAfter = testhost::childProcesses();
     const long rssDelta = residentKib() - rssBefore;
+    const long heapDelta = heapInUseKib() - heapBefore;
     const long total = 2L * threads * (calls + 2);
     printf(
         "%d threads x %d rounds: %ld probe calls, %ld wrong readings, descriptors %+ld, "
-        "children before [%s] after [%s], resident memory %+ld KiB",
+        "children before [%s] after [%s], resident memory %+ld KiB, heap in use %+ld KiB",
         threads, calls, total, wrong, fdDelta, childrenBefore.c_str(), childrenAfter.c_str(),
-        rssDelta);
+        rssDelta, heapDelta);
     if (storm) printf(", %ld SIGALRM handled", signals.load());
     printf("\n");
 
@@ -107,7 +120,8 @@ int main(int argc, char** argv) {
 #ifndef HOSTGAUGE_ASAN
     // Noise, not a leak: a leak per call would be far more. (AddressSanitizer keeps freed memory
     // in quarantine and judges leaks itself.)
-    ok = ok && rssDelta < 4096;
+    // Under an emulator only the heap counts: the emulator's translated code grows as it likes.
+    ok = ok && (emulated || rssDelta < 4096) && heapDelta < 64;
 #endif
     if (storm && signals.load() == 0) ok = false;
     printf(ok ? "soak: passed\n" : "soak: FAILED\n");

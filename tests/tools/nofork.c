@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         perror("nofork: seccomp");
         return 2;
     }
-    execv(argv[1], argv + 1);
+    execvp(argv[1], argv + 1);
     perror("nofork: exec");
     return 127;
 }

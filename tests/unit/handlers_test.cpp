@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ TEST(CpuLineHandler, ReadsDecimalPointsWhateverTheHostLocale) {
     EXPECT_EQ(sum, 15.5f);
 }
 
+constexpr MemCounter kMax = std::numeric_limits<MemCounter>::max();
+constexpr MemCounter kMin = std::numeric_limits<MemCounter>::min();
+
 struct MemCase {
     const char* name;
     std::vector<std::string> lines;
@@ -88,10 +92,22 @@ TEST(MemLineHandler, StoresTheTotalsLine) {
         {"a lone sign is no number", {"Total: - 5 6"}, {7, 8, 9}},
         {"the later totals line wins", {"Total: 1 2 3", "Total: 300 120 180"}, {300, 120, 180}},
         {"signs", {"Total: +300 -120 -0"}, {300, -120, 0}},
-        {"the edges of the range", {"Total: 2147483647 -2147483648 0"}, {INT32_MAX, INT32_MIN, 0}},
+        {"the edges of the range",
+         {sizeof(MemCounter) == 8 ? "Total: 9223372036854775807 -9223372036854775808 0"
+                                  : "Total: 2147483647 -2147483648 0"},
+         {kMax, kMin, 0}},
         {"saturated, never wrapped",
-         {"Total: 2147483648 -2147483649 99999999999999999999999999999999"},
-         {INT32_MAX, INT32_MIN, INT32_MAX}},
+         {sizeof(MemCounter) == 8 ? "Total: 9223372036854775808 -9223372036854775809 1e99"
+                                  : "Total: 2147483648 -2147483649 1e99"},
+         {kMax, kMin, 1}},
+        {"dozens of digits",
+         {"Total: 99999999999999999999999999999999 -99999999999999999999999 7"},
+         {kMax, kMin, 7}},
+        // Past 2^31: whole where long has 64 bits, saturated where it has 32.
+        {"figures past 2^31",
+         {"Total: 2147483648 99999999999 -1"},
+         {sizeof(MemCounter) == 8 ? static_cast<MemCounter>(2147483648LL) : kMax,
+          sizeof(MemCounter) == 8 ? static_cast<MemCounter>(99999999999LL) : kMax, -1}},
     };
     for (const MemCase& c : cases) {
         MemCounter total = 7, used = 8, free = 9;

@@ -26,16 +26,21 @@ struct Dll {
     MemEntry mem = nullptr;
 };
 
-// Loaded from the test's own folder; the JVM resolves these decorated names.
+// The names a JVM resolves: stdcall-decorated on x86, plain on x64.
+#ifdef _WIN64
+#define JNI_NAME(method) "Java_Vellaroska_GestoreNative_" method
+#else
+#define JNI_NAME(method) "_Java_Vellaroska_GestoreNative_" method "@8"
+#endif
+
+// Loaded from the test's own folder, as a JVM loads it.
 const Dll& dll() {
     static Dll d = [] {
         Dll r;
         r.module = LoadLibraryA("hostgauge.dll");
         if (r.module != nullptr) {
-            r.cpu = reinterpret_cast<CpuEntry>(
-                GetProcAddress(r.module, "_Java_Vellaroska_GestoreNative_getCpuNative@8"));
-            r.mem = reinterpret_cast<MemEntry>(
-                GetProcAddress(r.module, "_Java_Vellaroska_GestoreNative_getMemNative@8"));
+            r.cpu = reinterpret_cast<CpuEntry>(GetProcAddress(r.module, JNI_NAME("getCpuNative")));
+            r.mem = reinterpret_cast<MemEntry>(GetProcAddress(r.module, JNI_NAME("getMemNative")));
         }
         return r;
     }();

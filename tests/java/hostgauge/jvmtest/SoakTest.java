@@ -12,7 +12,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.TreeSet;
+import java.util.TreeMap;
 import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -30,10 +30,19 @@ class SoakTest {
     static final int THREADS = 8;
     static final int CALLS = 250;
 
-    static TreeSet<String> descriptors() throws IOException {
-        TreeSet<String> fds = new TreeSet<>();
+    // Each open descriptor with what it refers to, so that a leak names itself.
+    static TreeMap<String, String> descriptors() throws IOException {
+        TreeMap<String, String> fds = new TreeMap<>();
         try (DirectoryStream<Path> dir = Files.newDirectoryStream(Paths.get("/proc/self/fd"))) {
-            for (Path p : dir) fds.add(p.getFileName().toString());
+            for (Path p : dir) {
+                String target;
+                try {
+                    target = Files.readSymbolicLink(p).toString();
+                } catch (IOException gone) {
+                    target = "?";  // the directory stream's own descriptor, closed meanwhile
+                }
+                fds.put(p.getFileName().toString(), target);
+            }
         }
         return fds;
     }
@@ -87,12 +96,17 @@ class SoakTest {
 
     @Test
     void manyThreadsManyCallsLeaveNothingBehind() throws Exception {
-        long wrong = run(20);  // warm-up: compiled code, thread stacks, loaded classes
-        TreeSet<String> fdsBefore = descriptors();
+        // Warm-up: compiled code, thread stacks, loaded classes, and the JDK's own one-time
+        // descriptors (its NIO set-up opens a socket the first time a file is read).
+        descriptors();
+        children();
+        residentKib();
+        long wrong = run(20);
+        TreeMap<String, String> fdsBefore = descriptors();
         String childrenBefore = children();
         long rssBefore = residentKib();
         wrong += run(CALLS);
-        TreeSet<String> fdsAfter = descriptors();
+        TreeMap<String, String> fdsAfter = descriptors();
         String childrenAfter = children();
         long rssDelta = residentKib() - rssBefore;
         System.out.printf("JVM soak: %d threads x %d rounds, %d native calls, %d wrong readings, "

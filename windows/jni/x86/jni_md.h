@@ -1,5 +1,5 @@
 /* Machine-dependent JNI definitions for 32-bit Windows, used with the JDK's jni.h.
- * JNIEXPORT marks nothing: hostgauge.def alone decides what the DLL exports, so that only the
+ * JNIEXPORT marks nothing: hostgauge-x86.def alone decides what the DLL exports, so that only the
  * decorated names the JVM looks up appear in its export table. */
 #ifndef _JAVASOFT_JNI_MD_H_
 #define _JAVASOFT_JNI_MD_H_
