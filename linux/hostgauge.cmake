@@ -24,5 +24,5 @@ set(HOSTGAUGE_EXPORTS ${CMAKE_SOURCE_DIR}/linux/libhostgauge.map)
 # No start files: nothing of this library runs when it is loaded or unloaded.
 target_link_options(hostgauge PRIVATE
     -static-libgcc -nostartfiles -Wl,--as-needed -Wl,--no-undefined -Wl,-z,noexecstack
-    -Wl,--version-script=${HOSTGAUGE_EXPORTS})
+    -Wl,--version-script=${HOSTGAUGE_EXPORTS} ${HOSTGAUGE_LIBRARY_LINK_FLAGS})
 set_target_properties(hostgauge PROPERTIES LINK_DEPENDS ${HOSTGAUGE_EXPORTS})

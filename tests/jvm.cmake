@@ -31,7 +31,7 @@ add_dependencies(java_test_classes java_classes)
 
 set(jvm ${run_target} ${HOSTGAUGE_JVM} ${HOSTGAUGE_JVM_OPTIONS} -Xcheck:jni -Xshare:auto
     -Djava.library.path=$<TARGET_FILE_DIR:hostgauge>
-    -Dhostgauge.library=$<TARGET_FILE:hostgauge>
+    -Dhostgauge.test.library=$<TARGET_FILE:hostgauge>
     -Dhostgauge.variants=${java_out}/variants)
 set(junit -jar ${HOSTGAUGE_JUNIT} --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
     -cp ${java_out}/classes:${java_out}/test-classes --scan-classpath ${java_out}/test-classes)

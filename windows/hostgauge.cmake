@@ -17,6 +17,8 @@ else()
 endif()
 # -nostdlib: any call the compiler would generate into a runtime (memset, stack probes, 64-bit
 # helpers) fails the link instead of dragging a runtime DLL in.
-target_link_options(hostgauge PRIVATE -nostdlib -Wl,-e,${entry})
+# No link time stamp in the image: the same sources give the same bytes.
+target_link_options(hostgauge PRIVATE -nostdlib -Wl,-e,${entry} -Wl,--no-insert-timestamp
+    ${HOSTGAUGE_LIBRARY_LINK_FLAGS})
 target_link_libraries(hostgauge PRIVATE kernel32 pdh)
 set(CMAKE_CXX_STANDARD_LIBRARIES "")

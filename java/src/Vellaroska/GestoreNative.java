@@ -6,7 +6,8 @@ package Vellaroska;
  */
 public class GestoreNative {
     static {
-        System.loadLibrary("hostgauge");
+        // The native bundled in the jar for this JVM, or one named or installed the old way.
+        hostgauge.loader.NativeLoader.load();
     }
 
     /** Processor load in percent, as of the last getCpuNative(). */

@@ -5,10 +5,10 @@ import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 
 /** The totals line of the real `free -t`, read the plain Java way, for comparison. */
-final class FreeTotals {
+public final class FreeTotals {
     private FreeTotals() {}
 
-    static long[] read() throws Exception {
+    public static long[] read() throws Exception {
         ProcessBuilder pb = new ProcessBuilder("/usr/bin/free", "-t");
         pb.environment().put("LC_ALL", "C");
         Process p = pb.start();

@@ -46,7 +46,7 @@ public final class Variants {
      */
     public static String libraryCopy() {
         try {
-            Path lib = Paths.get(System.getProperty("hostgauge.library"));
+            Path lib = Paths.get(System.getProperty("hostgauge.test.library"));
             Path copy = Files.createTempFile("hostgauge-variant-", ".so");
             copy.toFile().deleteOnExit();
             Files.copy(lib, copy, StandardCopyOption.REPLACE_EXISTING);

@@ -1,17 +1,26 @@
+package hostgauge;
+
 import Vellaroska.GestoreNative;
 
-/** Prints a few live readings; with --watch it keeps printing, once a second, until interrupted. */
-public final class HostgaugeDemo {
+/**
+ * Prints a few live readings with what each figure means on this platform; with --watch it keeps
+ * printing, once a second, until interrupted. The jar's Main-Class.
+ */
+public final class Readings {
+    private Readings() {}
+
     public static void main(String[] args) throws InterruptedException {
         boolean watch = args.length > 0 && args[0].equals("--watch");
         boolean windows = System.getProperty("os.name").startsWith("Windows");
         int processors = Runtime.getRuntime().availableProcessors();
-        System.out.printf("hostgauge on %s %s, %s-bit JVM, %d processors%n",
-                System.getProperty("os.name"), System.getProperty("os.arch"),
-                System.getProperty("sun.arch.data.model"), processors);
+        Package p = Readings.class.getPackage();
+        String version = p == null ? null : p.getImplementationVersion();
+        System.out.printf("hostgauge %s on %s %s, %s-bit JVM, %d processors%n",
+                version == null ? "(classes)" : version, System.getProperty("os.name"),
+                System.getProperty("os.arch"), System.getProperty("sun.arch.data.model"), processors);
         if (windows) {
-            System.out.println("  cpu:    percent busy of processor 0 alone, 0 to 100");
-            System.out.println("  memory: bytes of physical memory");
+            System.out.println("  cpu:    percent busy of processor 0 alone, 0 to 100, over 200 ms");
+            System.out.println("  memory: bytes of physical memory (the page file is not included)");
         } else {
             System.out.println("  cpu:    sum of the per-process lifetime averages of ps, in percent of one"
                     + " processor (not divided by the " + processors + ")");

@@ -1,0 +1,44 @@
+# hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the five
+# package presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built but
+# tested: scripts/package makes it first.
+set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist)
+set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${PROJECT_VERSION}.jar)
+
+if(BUILD_TESTING)
+    include(CTest)
+    add_subdirectory(tests/jar)
+    return()
+endif()
+
+include(java/java.cmake)
+find_program(HOSTGAUGE_JAR_TOOL jar NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# Folder in the jar, and the package build that makes its native.
+set(natives
+    linux-x86 linux-x86/libhostgauge.so
+    linux-x86_64 linux-x64/libhostgauge.so
+    linux-aarch64 linux-arm64/libhostgauge.so
+    windows-x86 windows-x86/hostgauge.dll
+    windows-x86_64 windows-x64/hostgauge.dll)
+set(native_args)
+set(native_files)
+while(natives)
+    list(POP_FRONT natives platform file)
+    set(path ${CMAKE_SOURCE_DIR}/build/package/${file})
+    list(APPEND native_args ${platform}=${path})
+    list(APPEND native_files ${path})
+endwhile()
+
+add_custom_command(OUTPUT ${HOSTGAUGE_JAR_FILE} ${HOSTGAUGE_DIST}/SHA256SUMS
+    COMMAND ${CMAKE_COMMAND}
+            -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DVERSION=${PROJECT_VERSION}
+            -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCLASSES=${HOSTGAUGE_JAVA_OUT}/classes
+            -DSTAGE=${CMAKE_BINARY_DIR}/stage -DDIST=${HOSTGAUGE_DIST} -DJAR=${HOSTGAUGE_JAR_FILE}
+            "-DNATIVES=${native_args}"
+            -P ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
+    DEPENDS ${HOSTGAUGE_JAVA_OUT}/classes.stamp ${native_files}
+            ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
+    COMMENT "Assembling ${HOSTGAUGE_JAR_FILE}"
+    VERBATIM)
+add_custom_target(jar ALL DEPENDS ${HOSTGAUGE_JAR_FILE})
+add_dependencies(jar java_classes)

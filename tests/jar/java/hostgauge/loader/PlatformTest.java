@@ -1,0 +1,98 @@
+package hostgauge.loader;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.util.Locale;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
+
+/** The platform names the loader derives from os.name and os.arch, and the natives behind them. */
+@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+class PlatformTest {
+    @Test
+    void normalisesWhatJvmsReport() {
+        String[][] cases = {
+            // os.name, os.arch, platform, bundled?
+            {"Linux", "x86", "linux-x86", "yes"},
+            {"Linux", "i386", "linux-x86", "yes"},
+            {"Linux", "i486", "linux-x86", "yes"},
+            {"Linux", "i586", "linux-x86", "yes"},
+            {"Linux", "i686", "linux-x86", "yes"},
+            {"Linux", "amd64", "linux-x86_64", "yes"},
+            {"Linux", "x86_64", "linux-x86_64", "yes"},
+            {"Linux", "aarch64", "linux-aarch64", "yes"},
+            {"Linux", "arm64", "linux-aarch64", "yes"},
+            {"LINUX", "AMD64", "linux-x86_64", "yes"},
+            {"Windows 10", "x86", "windows-x86", "yes"},
+            {"Windows Server 2019", "amd64", "windows-x86_64", "yes"},
+            {"Windows 11", "x86_64", "windows-x86_64", "yes"},
+            // No native matches these.
+            {"Windows 11", "aarch64", "windows-aarch64", "no"},
+            {"Linux", "riscv64", "linux-riscv64", "no"},
+            {"Linux", "ppc64le", "linux-ppc64le", "no"},
+            {"Linux", "arm", "linux-arm", "no"},
+            {"Linux", "x86-64", "linux-x8664", "no"},
+            {"Mac OS X", "aarch64", "macosx-aarch64", "no"},
+            {"FreeBSD", "amd64", "freebsd-x86_64", "no"},
+            {"SunOS", "sparcv9", "sunos-sparcv9", "no"},
+            {"", "", "-", "no"},
+        };
+        for (String[] c : cases) {
+            String platform = Platform.of(c[0], c[1]);
+            assertEquals(c[2], platform, c[0] + " / " + c[1]);
+            assertEquals(c[3].equals("yes"), Platform.BUNDLED.contains(platform), platform);
+        }
+    }
+
+    @Test
+    void normalisesTheSameUnderATurkishLocale() {
+        Locale saved = Locale.getDefault();
+        Locale.setDefault(new Locale("tr", "TR"));
+        try {
+            assertEquals("linux-x86_64", Platform.of("LINUX", "AMD64"));
+            assertEquals("windows-x86", Platform.of("WINDOWS 10", "I386"));
+        } finally {
+            Locale.setDefault(saved);
+        }
+    }
+
+    /** Each folder of the jar holds the native of its own platform, not another's. */
+    @Test
+    void everyBundledPlatformHasItsOwnNative() throws IOException {
+        String[][] natives = {
+            // platform, format, class (ELF) or machine (PE)
+            {"linux-x86", "ELF", "1", "3"},
+            {"linux-x86_64", "ELF", "2", "62"},
+            {"linux-aarch64", "ELF", "2", "183"},
+            {"windows-x86", "PE", "", "332"},
+            {"windows-x86_64", "PE", "", "34404"},
+        };
+        assertEquals(natives.length, Platform.BUNDLED.size());
+        for (String[] n : natives) {
+            String resource = "/hostgauge/loader/" + n[0] + "/" + Platform.libraryFile(n[0]);
+            byte[] head = new byte[4096];
+            try (InputStream in = PlatformTest.class.getResourceAsStream(resource)) {
+                assertNotNull(in, resource);
+                int got = 0;
+                for (int r; got < head.length && (r = in.read(head, got, head.length - got)) > 0; ) got += r;
+            }
+            if (n[1].equals("ELF")) {
+                assertEquals("\u007fELF", new String(head, 0, 4, "ISO-8859-1"), resource);
+                assertEquals(Integer.parseInt(n[2]), head[4], resource + ": ELF class");
+                assertEquals(Integer.parseInt(n[3]), u16(head, 18), resource + ": machine");
+            } else {
+                assertEquals("MZ", new String(head, 0, 2, "ISO-8859-1"), resource);
+                int pe = u16(head, 0x3c) | u16(head, 0x3e) << 16;
+                assertEquals("PE\0\0", new String(head, pe, 4, "ISO-8859-1"), resource);
+                assertEquals(Integer.parseInt(n[3]), u16(head, pe + 4), resource + ": machine");
+            }
+        }
+    }
+
+    private static int u16(byte[] b, int at) {
+        return (b[at] & 0xff) | (b[at + 1] & 0xff) << 8;
+    }
+}
