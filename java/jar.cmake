@@ -21,24 +21,20 @@ set(natives
     windows-x86 windows-x86/hostgauge.dll
     windows-x86_64 windows-x64/hostgauge.dll)
 set(native_args)
-set(native_files)
 while(natives)
     list(POP_FRONT natives platform file)
-    set(path ${CMAKE_SOURCE_DIR}/build/package/${file})
-    list(APPEND native_args ${platform}=${path})
-    list(APPEND native_files ${path})
+    list(APPEND native_args ${platform}=${CMAKE_SOURCE_DIR}/build/package/${file})
 endwhile()
 
-add_custom_command(OUTPUT ${HOSTGAUGE_JAR_FILE} ${HOSTGAUGE_DIST}/SHA256SUMS
+# Assembled on every build: the entries are dated by the commit, which make cannot see change.
+add_custom_target(jar ALL
     COMMAND ${CMAKE_COMMAND}
             -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DVERSION=${PROJECT_VERSION}
             -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCLASSES=${HOSTGAUGE_JAVA_OUT}/classes
             -DSTAGE=${CMAKE_BINARY_DIR}/stage -DDIST=${HOSTGAUGE_DIST} -DJAR=${HOSTGAUGE_JAR_FILE}
             "-DNATIVES=${native_args}"
             -P ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
-    DEPENDS ${HOSTGAUGE_JAVA_OUT}/classes.stamp ${native_files}
-            ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
+    BYPRODUCTS ${HOSTGAUGE_JAR_FILE} ${HOSTGAUGE_DIST}/SHA256SUMS
     COMMENT "Assembling ${HOSTGAUGE_JAR_FILE}"
     VERBATIM)
-add_custom_target(jar ALL DEPENDS ${HOSTGAUGE_JAR_FILE})
 add_dependencies(jar java_classes)
