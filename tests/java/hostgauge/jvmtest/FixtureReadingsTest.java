@@ -17,12 +17,6 @@ class FixtureReadingsTest {
     void readingsDoNotDependOnTheLocale() {
         String language = System.getProperty("hostgauge.language");
         assertEquals(language, Locale.getDefault().getLanguage(), "the JVM runs in the intended locale");
-        GestoreNative g = new GestoreNative();
-        assertEquals(15.5f, g.getCpuNative());
-        assertEquals(15.5f, g.cpu);
-        assertEquals(180L, g.getMemNative());
-        assertEquals(300L, g.memTot);
-        assertEquals(120L, g.memUsed);
-        assertEquals(180L, g.memFree);
+        SampleReadings.check(new GestoreNative());
     }
 }

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import Vellaroska.GestoreNative;
+import hostgauge.jvmtest.SampleReadings;
 import java.io.File;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -26,13 +27,7 @@ class LoadRoutesTest {
         for (String dir : System.getProperty("java.library.path").split(File.pathSeparator)) {
             assertFalse(Files.exists(Paths.get(dir, System.mapLibraryName("hostgauge"))), dir);
         }
-        GestoreNative g = new GestoreNative();
-        assertEquals(15.5f, g.getCpuNative());
-        assertEquals(15.5f, g.cpu);
-        assertEquals(180L, g.getMemNative());
-        assertEquals(300L, g.memTot);
-        assertEquals(120L, g.memUsed);
-        assertEquals(180L, g.memFree);
+        SampleReadings.check(new GestoreNative());
         String tmp = new File(System.getProperty("java.io.tmpdir")).getCanonicalPath();
         List<String> copies = JarTesting.mapped(tmp + "/hostgauge-");
         assertEquals(1, copies.size(), "one copy, from the loader's folder: " + copies);
