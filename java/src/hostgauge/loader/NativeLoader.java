@@ -34,6 +34,8 @@ public final class NativeLoader {
     /** The folder for the copies of bundled natives, instead of one under java.io.tmpdir. */
     public static final String TMPDIR_PROPERTY = "hostgauge.tmpdir";
 
+    private static final String TMPDIR_HINT = "-D" + TMPDIR_PROPERTY + "=<folder>";
+
     /** Marks a copy that could not be deleted once loaded (Windows holds loaded DLLs). */
     static final String MARKER = ".x";
 
@@ -79,7 +81,8 @@ public final class NativeLoader {
                 loaded = true;
                 return;
             } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
-                attempts.add("the bundled native " + resourcePath.substring(1) + ": " + e.getMessage());
+                attempts.add("the bundled native " + resourcePath.substring(1) + ": "
+                        + e.getMessage());
                 causes.add(e);
             }
         }
@@ -100,9 +103,9 @@ public final class NativeLoader {
 
     private static UnsatisfiedLinkError failure(String osName, String osArch, String platform,
             List<String> attempts, List<Throwable> causes) {
-        StringBuilder message = new StringBuilder("hostgauge: no native library could be loaded for os.name \"")
-                .append(osName).append("\", os.arch \"").append(osArch).append("\" (").append(platform)
-                .append("). Attempts:");
+        StringBuilder message = new StringBuilder("hostgauge: no native library could be loaded for")
+                .append(" os.name \"").append(osName).append("\", os.arch \"").append(osArch)
+                .append("\" (").append(platform).append("). Attempts:");
         for (int i = 0; i < attempts.size(); i++) {
             message.append("\n  ").append(i + 1).append(". ").append(attempts.get(i));
         }
@@ -124,12 +127,15 @@ public final class NativeLoader {
             // A unique name: JVMs and class loaders never share or overwrite a copy.
             copy = Files.createTempFile(dir, "hostgauge-", suffix, ownerOnly(dir, false));
         } catch (IOException e) {
-            throw new IOException("cannot write a copy into " + dir + ": " + describe(e)
-                    + "; name a writable folder with -D" + TMPDIR_PROPERTY + "=<folder>", e);
+            throw withHint("cannot write a copy into " + dir, e);
         }
         boolean inUse = false;
         try {
-            Files.write(copy, bytes);
+            try {
+                Files.write(copy, bytes);
+            } catch (IOException e) {
+                throw withHint("cannot write a copy into " + dir, e);
+            }
             if (!Arrays.equals(bytes, Files.readAllBytes(copy))) {
                 throw new IOException("the copy " + copy + " differs from the resource");
             }
@@ -138,8 +144,8 @@ public final class NativeLoader {
             } catch (UnsatisfiedLinkError e) {
                 if (isNoexec(dir)) {
                     UnsatisfiedLinkError hint = new UnsatisfiedLinkError(e.getMessage() + " (the folder "
-                            + dir + " is on a file system mounted noexec, where no library can be mapped;"
-                            + " name another folder with -D" + TMPDIR_PROPERTY + "=<folder>)");
+                            + dir + " is on a file system mounted noexec, where no library can be"
+                            + " mapped; name another folder with " + TMPDIR_HINT + ")");
                     hint.initCause(e);
                     throw hint;
                 }
@@ -176,36 +182,36 @@ public final class NativeLoader {
         if (named != null) {
             Path dir = Paths.get(named).toAbsolutePath();
             if (!Files.isDirectory(dir)) {
-                throw new IOException("the folder " + dir + " named by " + TMPDIR_PROPERTY + " does not exist");
+                throw new IOException("the folder " + dir + " named by " + TMPDIR_PROPERTY
+                        + " does not exist");
             }
             return dir;
         }
         String user = System.getProperty("user.name", "").replaceAll("[^A-Za-z0-9._-]", "_");
-        Path dir = Paths.get(System.getProperty("java.io.tmpdir"), "hostgauge-" + user).toAbsolutePath();
+        Path dir = Paths.get(System.getProperty("java.io.tmpdir"), "hostgauge-" + user);
+        dir = dir.toAbsolutePath();
         try {
             Files.createDirectories(dir, ownerOnly(dir.getParent(), true));
         } catch (IOException e) {
-            throw new IOException("cannot make the folder " + dir + ": " + describe(e)
-                    + "; name a writable folder with -D" + TMPDIR_PROPERTY + "=<folder>", e);
+            throw withHint("cannot make the folder " + dir, e);
         }
-        PosixFileAttributeView posix =
-                Files.getFileAttributeView(dir, PosixFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
+        PosixFileAttributeView posix = Files.getFileAttributeView(dir, PosixFileAttributeView.class,
+                LinkOption.NOFOLLOW_LINKS);
         if (posix != null) {
             if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) {
-                throw new IOException(dir + " is not a folder of its own (a link?); name one with -D"
-                        + TMPDIR_PROPERTY + "=<folder>");
+                throw new IOException(dir + " is not a folder of its own (a link?); name one with "
+                        + TMPDIR_HINT);
             }
             Path probe;
             try {
                 probe = Files.createTempFile(dir, "owner-", ".tmp");
             } catch (IOException e) {
-                throw new IOException("cannot write into the folder " + dir + ": " + describe(e)
-                        + "; name a writable folder with -D" + TMPDIR_PROPERTY + "=<folder>", e);
+                throw withHint("cannot write into the folder " + dir, e);
             }
             try {
                 if (!Files.getOwner(probe).equals(posix.getOwner())) {
-                    throw new IOException("the folder " + dir + " belongs to another user; name one of"
-                            + " your own with -D" + TMPDIR_PROPERTY + "=<folder>");
+                    throw new IOException("the folder " + dir + " belongs to another user; name one"
+                            + " of your own with " + TMPDIR_HINT);
                 }
             } finally {
                 Files.delete(probe);
@@ -221,8 +227,9 @@ public final class NativeLoader {
         if (near == null || Files.getFileAttributeView(near, PosixFileAttributeView.class) == null) {
             return new FileAttribute<?>[0];
         }
+        String permissions = folder ? "rwx------" : "rw-------";
         return new FileAttribute<?>[] {
-            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
+            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(permissions))
         };
     }
 
@@ -267,7 +274,8 @@ public final class NativeLoader {
                 String[] f = line.split(" ");
                 if (f.length < 6) continue;
                 String point = f[4].replace("\\040", " ");
-                boolean inside = path.equals(point) || path.startsWith(point.endsWith("/") ? point : point + "/");
+                boolean inside = path.equals(point)
+                        || path.startsWith(point.endsWith("/") ? point : point + "/");
                 // Later lines are mounted over earlier ones at the same point.
                 if (inside && (best == null || point.length() >= best.length())) {
                     best = point;
@@ -280,10 +288,12 @@ public final class NativeLoader {
         }
     }
 
-    private static String describe(IOException e) {
+    /** The failure with its reason and what to do about it. */
+    private static IOException withHint(String what, IOException e) {
+        String reason = e.toString();
         if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
-            return ((FileSystemException) e).getReason();
+            reason = ((FileSystemException) e).getReason();
         }
-        return e.toString();
+        return new IOException(what + ": " + reason + "; name a writable folder with " + TMPDIR_HINT, e);
     }
 }

@@ -8,6 +8,7 @@ import Vellaroska.GestoreNative;
 import hostgauge.jvmtest.SampleReadings;
 import java.io.File;
 import java.nio.file.Files;
+import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.List;
 import org.junit.jupiter.api.Test;
@@ -91,5 +92,15 @@ class LoadRoutesTest {
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
         assertTrue(message.contains("cannot write a copy into " + dir + ": Read-only file system"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
+    }
+
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "foreign-folder")
+    void aFolderOfAnotherUserIsRefused() throws Exception {
+        String message = JarTesting.loadError();
+        assertTrue(message.contains("belongs to another user"), message);
+        assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
+        Path dir = Paths.get(System.getProperty("java.io.tmpdir"));
+        assertEquals(0, JarTesting.filesIn(dir).size(), "nothing written there");
     }
 }
