@@ -2,10 +2,16 @@ package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.DataInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.util.Collections;
 import java.util.Locale;
+import java.util.jar.Attributes;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 
@@ -89,6 +95,30 @@ class PlatformTest {
                 assertEquals("PE\0\0", new String(head, pe, 4, "ISO-8859-1"), resource);
                 assertEquals(Integer.parseInt(n[3]), u16(head, pe + 4), resource + ": machine");
             }
+        }
+    }
+
+    /** Class files of version 52, which a Java 8 JVM runs, and the manifest a user reads. */
+    @Test
+    void theJarIsForJava8AndSaysWhatItIs() throws IOException {
+        int classes = 0;
+        try (JarFile jar = new JarFile(JarTesting.jar().toFile())) {
+            for (JarEntry e : Collections.list(jar.entries())) {
+                if (!e.getName().endsWith(".class")) continue;
+                try (DataInputStream in = new DataInputStream(jar.getInputStream(e))) {
+                    assertEquals(0xCAFEBABE, in.readInt(), e.getName());
+                    in.readUnsignedShort();
+                    assertEquals(52, in.readUnsignedShort(), e.getName());
+                }
+                classes++;
+            }
+            assertTrue(classes >= 4, classes + " classes");
+            Attributes main = jar.getManifest().getMainAttributes();
+            assertEquals("hostgauge", main.getValue("Implementation-Title"));
+            assertEquals("hostgauge", main.getValue("Automatic-Module-Name"));
+            assertEquals("hostgauge.Readings", main.getValue("Main-Class"));
+            assertTrue(JarTesting.jar().getFileName().toString()
+                    .equals("hostgauge-" + main.getValue("Implementation-Version") + ".jar"));
         }
     }
 
