@@ -62,11 +62,21 @@ add_test(NAME jvm_wide_figures
             ${jvm} -Dhostgauge.mode=wide ${junit})
 set_tests_properties(jvm_wide_figures PROPERTIES SKIP_RETURN_CODE 77)
 
+# Fewer rounds, alone, under the emulator (see soak_native).
+if(run_target)
+    set(jvm_soak_rounds 60)
+else()
+    set(jvm_soak_rounds 250)
+endif()
 add_test(NAME jvm_soak
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
-            ${jvm} -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.mode=soak ${junit})
+            ${jvm} -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.mode=soak
+            -Dhostgauge.soak.rounds=${jvm_soak_rounds} ${junit})
 set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
 
 set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_wide_figures
     jvm_soak PROPERTIES
-    FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT 180)
+    FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT ${soak_timeout})
+if(run_target)
+    set_tests_properties(jvm_soak PROPERTIES RUN_SERIAL ON)
+endif()

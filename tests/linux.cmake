@@ -3,8 +3,16 @@
 # programs; commands that start a test program through a script name it themselves.
 include(GoogleTest)
 set(run_target ${CMAKE_CROSSCOMPILING_EMULATOR})
+# Under the emulator every child is a fork of the whole emulator, some twenty times the cost of
+# a native spawn: the soaks run fewer rounds there, alone, with more time. x86 and x86-64 run
+# the full volume.
 if(run_target)
     set(soak_emulated --emulated)
+    set(soak_rounds 100)
+    set(soak_timeout 600)
+else()
+    set(soak_rounds 500)
+    set(soak_timeout 240)
 endif()
 
 set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
@@ -73,7 +81,7 @@ add_executable(soak_host soak/soak_host.cpp)
 target_link_libraries(soak_host PRIVATE hostgauge)
 target_include_directories(soak_host PRIVATE unit)
 add_test(NAME soak_native
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} ${run_target} $<TARGET_FILE:soak_host> 16 500 ${soak_emulated})
+    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} ${run_target} $<TARGET_FILE:soak_host> 16 ${soak_rounds} ${soak_emulated})
 add_test(NAME soak_signal_storm
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             ${run_target} $<TARGET_FILE:soak_host> 8 100 --signal-storm ${soak_emulated})
@@ -90,7 +98,10 @@ if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE AND NOT run_target)
     set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 endif()
 set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 240)
+    SKIP_RETURN_CODE 77 TIMEOUT ${soak_timeout})
+if(run_target)
+    set_tests_properties(soak_native PROPERTIES RUN_SERIAL ON)
+endif()
 
 # The probes and diagnostics when no process can be created.
 add_executable(no_process_test nofork/no_process_test.cpp)

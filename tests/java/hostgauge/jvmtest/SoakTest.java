@@ -28,7 +28,7 @@ import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 @EnabledIfSystemProperty(named = "hostgauge.mode", matches = "soak")
 class SoakTest {
     static final int THREADS = 8;
-    static final int CALLS = 250;
+    static final int CALLS = Integer.getInteger("hostgauge.soak.rounds", 250);
 
     // Each open descriptor with what it refers to, so that a leak names itself.
     static TreeMap<String, String> descriptors() throws IOException {
