@@ -76,7 +76,7 @@ set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
 
 set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_wide_figures
     jvm_soak PROPERTIES
-    FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT ${soak_timeout})
+    FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT ${slow_test_timeout})
 if(run_target)
     set_tests_properties(jvm_soak PROPERTIES RUN_SERIAL ON)
 endif()

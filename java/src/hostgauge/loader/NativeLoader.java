@@ -71,18 +71,16 @@ public final class NativeLoader {
             }
         }
 
-        String resource = Platform.libraryFile(platform);
-        String resourcePath = "/hostgauge/loader/" + platform + "/" + resource;
+        String resource = "hostgauge/loader/" + platform + "/" + Platform.libraryFile(platform);
         if (!Platform.BUNDLED.contains(platform)) {
             attempts.add("a bundled native: the jar has none for " + platform);
         } else {
             try {
-                loadBundled(platform, resourcePath);
+                loadBundled(resource);
                 loaded = true;
                 return;
             } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
-                attempts.add("the bundled native " + resourcePath.substring(1) + ": "
-                        + e.getMessage());
+                attempts.add("the bundled native " + resource + ": " + e.getMessage());
                 causes.add(e);
             }
         }
@@ -115,13 +113,12 @@ public final class NativeLoader {
     }
 
     /** Loads a private copy of the bundled native, checked against the resource. */
-    private static void loadBundled(String platform, String resourcePath) throws IOException {
-        byte[] bytes = readResource(resourcePath);
-        if (bytes == null) throw new IOException("the jar has no " + resourcePath.substring(1));
+    private static void loadBundled(String resource) throws IOException {
+        byte[] bytes = readResource("/" + resource);
+        if (bytes == null) throw new IOException("the jar has no " + resource);
         Path dir = copyFolder();
         sweep(dir);
-        String file = Platform.libraryFile(platform);
-        String suffix = file.substring(file.lastIndexOf('.'));
+        String suffix = resource.substring(resource.lastIndexOf('.'));
         Path copy;
         try {
             // A unique name: JVMs and class loaders never share or overwrite a copy.
@@ -140,7 +137,7 @@ public final class NativeLoader {
                 throw new IOException("the copy " + copy + " differs from the resource");
             }
             try {
-                System.load(copy.toAbsolutePath().toString());
+                System.load(copy.toString());  // the folder is absolute
             } catch (UnsatisfiedLinkError e) {
                 if (isNoexec(dir)) {
                     UnsatisfiedLinkError hint = new UnsatisfiedLinkError(e.getMessage() + " (the folder "
