@@ -1,13 +1,6 @@
-# 64-bit ARM Linux with Debian's aarch64 cross compiler. Test programs and the aarch64 JVM run
-# under qemu-user, which finds the aarch64 libraries of the multiarch install under /.
-set(CMAKE_SYSTEM_NAME Linux)
+# 64-bit ARM Linux with Debian's aarch64 cross compiler, tested under qemu-user.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 set(HOSTGAUGE_ARCH aarch64)
-set(HOSTGAUGE_JVM /usr/lib/jvm/java-17-openjdk-arm64/bin/java)
-# The JDK starts processes through its aarch64 helper program by default, which the kernel cannot
-# exec without a binfmt handler; a plain fork and exec of the listing program needs none.
-set(HOSTGAUGE_JVM_OPTIONS -Djdk.lang.Process.launchMechanism=FORK)
+set(HOSTGAUGE_TRIPLET aarch64-linux-gnu)
+set(HOSTGAUGE_DEBIAN_ARCH arm64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-emulated.cmake)

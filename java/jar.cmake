@@ -1,4 +1,4 @@
-# hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the five
+# hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the eight
 # package presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built but
 # tested: scripts/package makes it first.
 set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist)
@@ -11,13 +11,15 @@ if(BUILD_TESTING)
 endif()
 
 include(java/java.cmake)
-find_program(HOSTGAUGE_JAR_TOOL jar NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # Folder in the jar, and the package build that makes its native.
 set(natives
     linux-x86 linux-x86/libhostgauge.so
     linux-x86_64 linux-x64/libhostgauge.so
     linux-aarch64 linux-arm64/libhostgauge.so
+    linux-arm linux-arm/libhostgauge.so
+    linux-ppc64le linux-ppc64le/libhostgauge.so
+    linux-s390x linux-s390x/libhostgauge.so
     windows-x86 windows-x86/hostgauge.dll
     windows-x86_64 windows-x64/hostgauge.dll)
 set(native_args)

@@ -22,6 +22,7 @@ add_custom_command(OUTPUT ${java_out}/test-classes.stamp
     COMMAND ${HOSTGAUGE_JAVAC_COMMAND} -cp ${java_out}/classes:${HOSTGAUGE_JUNIT}
             -d ${java_out}/test-classes ${test_sources}
     ${variant_commands}
+    COMMAND ${HOSTGAUGE_JAR_TOOL} --create --file ${java_out}/tests.jar -C ${java_out}/test-classes .
     COMMAND ${CMAKE_COMMAND} -E touch ${java_out}/test-classes.stamp
     DEPENDS ${java_out}/classes.stamp ${test_sources} ${variant_sources}
     COMMENT "Compiling the JVM tests"
@@ -33,15 +34,17 @@ set(jvm ${run_target} ${HOSTGAUGE_JVM} ${HOSTGAUGE_JVM_OPTIONS} -Xcheck:jni -Xsh
     -Djava.library.path=$<TARGET_FILE_DIR:hostgauge>
     -Dhostgauge.test.library=$<TARGET_FILE:hostgauge>
     -Dhostgauge.variants=${java_out}/variants)
+# The tests are scanned in a jar: a 32-bit JVM under qemu on a 64-bit kernel cannot list folders
+# on ext4 (EOVERFLOW from the 64-bit directory offsets).
 set(junit -jar ${HOSTGAUGE_JUNIT} --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
-    -cp ${java_out}/classes:${java_out}/test-classes --scan-classpath ${java_out}/test-classes)
+    -cp ${java_out}/classes:${java_out}/tests.jar --scan-classpath ${java_out}/tests.jar)
 # -Xcheck:jni reports misuse as warnings; any of them fails the test.
 set(jni_misuse "WARNING in native method|FATAL ERROR in native method")
 
-add_test(NAME jvm_contract COMMAND ${jvm} ${junit})
+hostgauge_add_test(jvm_contract ${jvm_limit} ${jvm} ${junit})
 
-add_test(NAME jvm_no_process
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/expect-output "Non riesco a fare la fork" --
+hostgauge_add_test(jvm_no_process ${jvm_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/expect-output "Non riesco a fare la fork" --
             ${nofork} ${jvm} -Dhostgauge.mode=nofork ${junit})
 
 foreach(locale C de_DE.UTF-8)
@@ -49,15 +52,15 @@ foreach(locale C de_DE.UTF-8)
     if(language STREQUAL "C")
         set(language en)
     endif()
-    add_test(NAME jvm_fixtures_${language}
-        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+    hostgauge_add_test(jvm_fixtures_${language} ${jvm_limit}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
                 env LANG=${locale} LC_ALL=${locale}
                 ${jvm} -Dhostgauge.mode=fixtures -Dhostgauge.language=${language} ${junit})
     set_tests_properties(jvm_fixtures_${language} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 
-add_test(NAME jvm_wide_figures
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
+hostgauge_add_test(jvm_wide_figures ${jvm_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
             --bind ${HOSTGAUGE_FIXTURES}/free-past-2gib /usr/bin/free --
             ${jvm} -Dhostgauge.mode=wide ${junit})
 set_tests_properties(jvm_wide_figures PROPERTIES SKIP_RETURN_CODE 77)
@@ -68,15 +71,15 @@ if(run_target)
 else()
     set(jvm_soak_rounds 250)
 endif()
-add_test(NAME jvm_soak
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+hostgauge_add_test(jvm_soak ${jvm_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             ${jvm} -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.mode=soak
             -Dhostgauge.soak.rounds=${jvm_soak_rounds} ${junit})
 set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
 
 set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_wide_figures
     jvm_soak PROPERTIES
-    FAIL_REGULAR_EXPRESSION "${jni_misuse}" TIMEOUT ${slow_test_timeout})
+    FAIL_REGULAR_EXPRESSION "${jni_misuse}")
 if(run_target)
     set_tests_properties(jvm_soak PROPERTIES RUN_SERIAL ON)
 endif()

@@ -4,15 +4,18 @@
 include(GoogleTest)
 set(run_target ${CMAKE_CROSSCOMPILING_EMULATOR})
 # Under the emulator every child is a fork of the whole emulator, some twenty times the cost of
-# a native spawn: the soaks run fewer rounds there, alone, with more time. x86 and x86-64 run
-# the full volume.
+# a native spawn: the soaks run fewer rounds there, alone. x86 and x86-64 run the full volume.
+# Time limits, a few times the longest run measured (natively 1-7 s for a soak or a JVM suite;
+# under qemu, four suites at once, 7-12 s for a soak and 20-40 s for a JVM suite).
+set(quick_limit 30)
+set(soak_limit 60)
 if(run_target)
     set(soak_emulated --emulated)
     set(soak_rounds 100)
-    set(slow_test_timeout 600)
+    set(jvm_limit 150)
 else()
     set(soak_rounds 500)
-    set(slow_test_timeout 240)
+    set(jvm_limit 60)
 endif()
 
 set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
@@ -28,13 +31,13 @@ endif()
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
 target_link_libraries(unit_tests PRIVATE hostgauge_linux GTest::gtest_main)
-gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
 # The entry points with scripted probes and a JNI environment of the tests' own.
 add_executable(bridge_tests bridge/bridge_test.cpp)
 target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
 target_include_directories(bridge_tests PRIVATE ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
-gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
 # Launcher that makes every process creation fail (threads still start). Built for the machine
 # itself: under an emulator the system calls to refuse are the emulator's own.
@@ -49,8 +52,8 @@ add_custom_target(nofork ALL DEPENDS ${nofork})
 add_executable(probe_paths_test paths/probe_paths_test.cpp)
 target_link_libraries(probe_paths_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(probe_paths_test PRIVATE paths)
-add_test(NAME probe_paths
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:probe_paths_test>)
+hostgauge_add_test(probe_paths ${quick_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:probe_paths_test>)
 set_tests_properties(probe_paths PROPERTIES
     SKIP_RETURN_CODE 77 ENVIRONMENT "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES}")
 
@@ -71,34 +74,34 @@ endif()
 add_executable(diagnostics_test diagnostics/diagnostics_test.cpp)
 target_link_libraries(diagnostics_test PRIVATE GTest::gtest_main)
 target_include_directories(diagnostics_test PRIVATE paths)
-add_test(NAME diagnostics
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:diagnostics_test>)
-set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 ENVIRONMENT
+hostgauge_add_test(diagnostics ${quick_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:diagnostics_test>)
+set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
     "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=${diag_host_command}")
 
 # Many threads, many calls: every reading right, nothing left behind.
 add_executable(soak_host soak/soak_host.cpp)
 target_link_libraries(soak_host PRIVATE hostgauge)
 target_include_directories(soak_host PRIVATE unit)
-add_test(NAME soak_native
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} ${run_target} $<TARGET_FILE:soak_host> 16 ${soak_rounds} ${soak_emulated})
-add_test(NAME soak_signal_storm
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+hostgauge_add_test(soak_native ${soak_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} ${run_target} $<TARGET_FILE:soak_host> 16 ${soak_rounds} ${soak_emulated})
+hostgauge_add_test(soak_signal_storm ${soak_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             ${run_target} $<TARGET_FILE:soak_host> 8 100 --signal-storm ${soak_emulated})
-add_test(NAME soak_sigchld_ignored
-    COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+hostgauge_add_test(soak_sigchld_ignored ${soak_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
             ${run_target} $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld ${soak_emulated})
 # valgrind runs the machine's own code only: not under an emulator.
 find_program(HOSTGAUGE_VALGRIND valgrind)
 if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE AND NOT run_target)
-    add_test(NAME soak_valgrind
-        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+    hostgauge_add_test(soak_valgrind ${soak_limit}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
                 ${HOSTGAUGE_VALGRIND} --error-exitcode=1 --leak-check=full
                 --errors-for-leak-kinds=definite,indirect -q $<TARGET_FILE:soak_host> 4 25)
-    set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+    set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT ${slow_test_timeout})
+    SKIP_RETURN_CODE 77)
 if(run_target)
     set_tests_properties(soak_native PROPERTIES RUN_SERIAL ON)
 endif()
@@ -107,7 +110,7 @@ endif()
 add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(no_process_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-add_test(NAME no_process COMMAND ${nofork} ${run_target} $<TARGET_FILE:no_process_test>)
+hostgauge_add_test(no_process ${quick_limit} ${nofork} ${run_target} $<TARGET_FILE:no_process_test>)
 # LeakSanitizer stops the world with a clone of its own, which the launcher refuses.
 set_tests_properties(no_process PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 

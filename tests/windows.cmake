@@ -18,15 +18,19 @@ set_target_properties(pdh_standin PROPERTIES PREFIX "" OUTPUT_NAME pdh RUNTIME_O
 target_link_options(pdh_standin PRIVATE -static -Wl,--kill-at)
 add_dependencies(dll_test pdh_standin)
 
-add_test(NAME wine_prefix COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH} --init)
-set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 240)
+# Time limits a few times the longest run measured: 15 s to make a prefix, 12 s for a suite.
+hostgauge_add_test(wine_prefix 90
+    ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH} --init)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
 add_test(NAME dll_form
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-windows-dll $<TARGET_FILE:hostgauge> ${HOSTGAUGE_ARCH})
 
-add_test(NAME dll_with_standin_pdh COMMAND dll_test --gtest_filter=Standin.*)
-add_test(NAME dll_with_wine_pdh COMMAND dll_test --gtest_filter=Wine.*)
+hostgauge_add_test(dll_with_standin_pdh 60
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dll_test> --gtest_filter=Standin.*)
+hostgauge_add_test(dll_with_wine_pdh 60
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:dll_test> --gtest_filter=Wine.*)
 set_tests_properties(dll_with_standin_pdh PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=pdh=n")
 set_tests_properties(dll_with_wine_pdh PROPERTIES ENVIRONMENT "WINEDLLOVERRIDES=pdh=b")
 set_tests_properties(dll_with_standin_pdh dll_with_wine_pdh PROPERTIES
-    FIXTURES_REQUIRED wine WORKING_DIRECTORY ${wine_dir} TIMEOUT 120)
+    FIXTURES_REQUIRED wine WORKING_DIRECTORY ${wine_dir})

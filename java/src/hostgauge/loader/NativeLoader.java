@@ -76,10 +76,11 @@ public final class NativeLoader {
             attempts.add("a bundled native: the jar has none for " + platform);
         } else {
             try {
-                loadBundled(resource);
+                loadBundled(resource, platform.startsWith("windows-"));
                 loaded = true;
                 return;
-            } catch (IOException | UnsatisfiedLinkError | SecurityException e) {
+            } catch (IOException | UnsatisfiedLinkError | RuntimeException e) {
+                // Whatever went wrong with the copy, java.library.path is still worth a try.
                 attempts.add("the bundled native " + resource + ": " + e.getMessage());
                 causes.add(e);
             }
@@ -112,12 +113,15 @@ public final class NativeLoader {
         return error;
     }
 
-    /** Loads a private copy of the bundled native, checked against the resource. */
-    private static void loadBundled(String resource) throws IOException {
+    /**
+     * Loads a private copy of the bundled native, checked against the resource. Only Windows
+     * leaves copies to sweep: elsewhere a loaded copy is deleted at once.
+     */
+    private static void loadBundled(String resource, boolean sweepFirst) throws IOException {
         byte[] bytes = readResource("/" + resource);
         if (bytes == null) throw new IOException("the jar has no " + resource);
         Path dir = copyFolder();
-        sweep(dir);
+        if (sweepFirst) sweep(dir);
         String suffix = resource.substring(resource.lastIndexOf('.'));
         Path copy;
         try {
@@ -152,7 +156,7 @@ public final class NativeLoader {
         } finally {
             try {
                 Files.delete(copy);
-            } catch (IOException e) {
+            } catch (IOException | RuntimeException e) {
                 // A loaded DLL cannot be deleted: a later start sweeps it.
                 if (inUse) markForSweep(copy);
             }
@@ -233,14 +237,16 @@ public final class NativeLoader {
     private static void markForSweep(Path copy) {
         try {
             Files.createFile(copy.resolveSibling(copy.getFileName() + MARKER));
-        } catch (IOException ignored) {
+        } catch (IOException | RuntimeException ignored) {
             // Nothing more can be done; the copy stays until someone removes it.
         }
     }
 
     /**
      * Deletes every marked copy that is no longer loaded, with its marker. A copy that a running
-     * JVM still holds refuses deletion and stays marked for a later start.
+     * JVM still holds refuses deletion and stays marked for a later start. Best effort: a folder
+     * that cannot be listed (an I/O error in the middle of a listing arrives unchecked) or an
+     * entry that cannot be removed only leaves something for a later start.
      */
     static void sweep(Path dir) {
         try (DirectoryStream<Path> markers = Files.newDirectoryStream(dir, "*" + MARKER)) {
@@ -250,12 +256,12 @@ public final class NativeLoader {
                 try {
                     Files.deleteIfExists(copy);
                     Files.deleteIfExists(marker);
-                } catch (IOException stillHeld) {
+                } catch (IOException | RuntimeException stillHeld) {
                     // held by a running JVM: try again next time
                 }
             }
-        } catch (IOException unreadable) {
-            // nothing to sweep then
+        } catch (IOException | RuntimeException unreadable) {
+            // nothing more to sweep this time
         }
     }
 

@@ -15,7 +15,8 @@ final class Platform {
 
     /** The platforms whose native the jar carries, each in a folder of this name. */
     static final Set<String> BUNDLED = Collections.unmodifiableSet(new HashSet<>(Arrays.asList(
-            "linux-x86", "linux-x86_64", "linux-aarch64", "windows-x86", "windows-x86_64")));
+            "linux-x86", "linux-x86_64", "linux-aarch64", "linux-arm", "linux-ppc64le",
+            "linux-s390x", "windows-x86", "windows-x86_64")));
 
     /** "linux", "windows", or the name itself folded to lower-case letters and digits. */
     static String os(String osName) {
@@ -41,6 +42,16 @@ final class Platform {
             case "aarch64":
             case "arm64":
                 return "aarch64";
+            // 32-bit ARM: the bundled native is hard-float; a soft-float JVM reports "arm" too and
+            // then fails to load it, which sends the loader on to java.library.path.
+            case "arm":
+            case "armhf":
+            case "armv7l":
+            case "armv7":
+                return "arm";
+            case "ppc64le":
+            case "powerpc64le":
+                return "ppc64le";
             default:
                 return arch.replaceAll("[^a-z0-9_]+", "");
         }

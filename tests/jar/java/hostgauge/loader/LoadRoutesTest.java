@@ -66,6 +66,21 @@ class LoadRoutesTest {
         assertTrue(message.contains(System.getProperty("java.library.path")), message);
     }
 
+    /**
+     * A bundled native that this JVM cannot load (a soft-float ARM JVM also says "arm") is one
+     * failed attempt: the loader goes on to java.library.path and names both.
+     */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "unloadable")
+    void aBundledNativeThatCannotLoadSendsTheLoaderOn() {
+        String message = JarTesting.loadError();
+        assertTrue(message.contains("os.arch \"arm\" (linux-arm)"), message);
+        assertTrue(message.contains("\n  1. the bundled native hostgauge/loader/linux-arm/libhostgauge.so: "),
+                message);
+        assertTrue(message.contains("\n  2. System.loadLibrary(\"hostgauge\"): "), message);
+        assertFalse(message.contains("\n  3."), message);
+    }
+
     /** Installed the old way, on java.library.path: found when the jar cannot serve. */
     @Test
     @EnabledIfSystemProperty(named = MODE, matches = "library-path")

@@ -31,6 +31,11 @@ class PlatformTest {
             {"Linux", "x86_64", "linux-x86_64", "yes"},
             {"Linux", "aarch64", "linux-aarch64", "yes"},
             {"Linux", "arm64", "linux-aarch64", "yes"},
+            {"Linux", "arm", "linux-arm", "yes"},
+            {"Linux", "armv7l", "linux-arm", "yes"},
+            {"Linux", "ppc64le", "linux-ppc64le", "yes"},
+            {"Linux", "powerpc64le", "linux-ppc64le", "yes"},
+            {"Linux", "s390x", "linux-s390x", "yes"},
             {"LINUX", "AMD64", "linux-x86_64", "yes"},
             {"Windows 10", "x86", "windows-x86", "yes"},
             {"Windows Server 2019", "amd64", "windows-x86_64", "yes"},
@@ -38,8 +43,9 @@ class PlatformTest {
             // No native matches these.
             {"Windows 11", "aarch64", "windows-aarch64", "no"},
             {"Linux", "riscv64", "linux-riscv64", "no"},
-            {"Linux", "ppc64le", "linux-ppc64le", "no"},
-            {"Linux", "arm", "linux-arm", "no"},
+            // Big-endian POWER and 31-bit IBM Z are other machines.
+            {"Linux", "ppc64", "linux-ppc64", "no"},
+            {"Linux", "s390", "linux-s390", "no"},
             {"Linux", "x86-64", "linux-x8664", "no"},
             {"Mac OS X", "aarch64", "macosx-aarch64", "no"},
             {"FreeBSD", "amd64", "freebsd-x86_64", "no"},
@@ -69,10 +75,13 @@ class PlatformTest {
     @Test
     void everyBundledPlatformHasItsOwnNative() throws IOException {
         String[][] natives = {
-            // platform, format, class (ELF) or machine (PE)
-            {"linux-x86", "ELF", "1", "3"},
-            {"linux-x86_64", "ELF", "2", "62"},
-            {"linux-aarch64", "ELF", "2", "183"},
+            // platform, format, class and byte order (ELF) or nothing (PE), machine
+            {"linux-x86", "ELF", "1 LE", "3"},
+            {"linux-x86_64", "ELF", "2 LE", "62"},
+            {"linux-aarch64", "ELF", "2 LE", "183"},
+            {"linux-arm", "ELF", "1 LE", "40"},
+            {"linux-ppc64le", "ELF", "2 LE", "21"},
+            {"linux-s390x", "ELF", "2 BE", "22"},
             {"windows-x86", "PE", "", "332"},
             {"windows-x86_64", "PE", "", "34404"},
         };
@@ -87,8 +96,12 @@ class PlatformTest {
             }
             if (n[1].equals("ELF")) {
                 assertEquals("\u007fELF", new String(head, 0, 4, "ISO-8859-1"), resource);
-                assertEquals(Integer.parseInt(n[2]), head[4], resource + ": ELF class");
-                assertEquals(Integer.parseInt(n[3]), u16(head, 18), resource + ": machine");
+                String[] form = n[2].split(" ");
+                assertEquals(Integer.parseInt(form[0]), head[4], resource + ": ELF class");
+                boolean big = form[1].equals("BE");
+                assertEquals(big ? 2 : 1, head[5], resource + ": byte order");
+                int machine = big ? (head[18] & 0xff) << 8 | (head[19] & 0xff) : u16(head, 18);
+                assertEquals(Integer.parseInt(n[3]), machine, resource + ": machine");
             } else {
                 assertEquals("MZ", new String(head, 0, 2, "ISO-8859-1"), resource);
                 int pe = u16(head, 0x3c) | u16(head, 0x3e) << 16;

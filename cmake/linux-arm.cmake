@@ -1,0 +1,6 @@
+# 32-bit ARM Linux, hard-float (armhf), with Debian's cross compiler, tested under qemu-user.
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(HOSTGAUGE_ARCH arm)
+set(HOSTGAUGE_TRIPLET arm-linux-gnueabihf)
+set(HOSTGAUGE_DEBIAN_ARCH armhf)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-emulated.cmake)

@@ -1,0 +1,38 @@
+package hostgauge.loader;
+
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.io.IOException;
+import java.nio.file.DirectoryStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
+
+/**
+ * Run on a JVM that cannot list the named folder: the 32-bit ARM JVM under qemu on ext4, where
+ * the listing fails in the middle with EOVERFLOW.
+ */
+@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "unlistable")
+class UnlistableFolderTest {
+    @Test
+    void theSweepOfAFolderThatCannotBeListedIsNoError() throws IOException {
+        Path dir = Paths.get(System.getProperty("hostgauge.unlistable"));
+        Files.createDirectories(dir);
+        for (int i = 0; i < 20; i++) {
+            Path copy = dir.resolve("hostgauge-" + i + ".dll");
+            if (!Files.exists(copy)) Files.createFile(copy);
+            Path marker = dir.resolve(copy.getFileName() + NativeLoader.MARKER);
+            if (!Files.exists(marker)) Files.createFile(marker);
+        }
+        // The premise: this JVM really cannot list the folder.
+        assertThrows(Exception.class, () -> {
+            try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+                for (Path ignored : entries) {
+                }
+            }
+        });
+        NativeLoader.sweep(dir);
+    }
+}
