@@ -1,6 +1,11 @@
 package hostgauge;
 
 import Vellaroska.GestoreNative;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
 
 /**
  * Prints a few live readings with what each figure means on this platform; with --watch it keeps
@@ -25,6 +30,14 @@ public final class Readings {
             System.out.println("  cpu:    sum of the per-process lifetime averages of ps, in percent of one"
                     + " processor (not divided by the " + processors + ")");
             System.out.println("  memory: KiB of physical memory and swap together, from free -t");
+            String[][] tools = {{"/bin/ps", "-o pcpu"}, {"/usr/bin/free", "-t"}};
+            for (String[] tool : tools) {
+                String note = toolNote(Paths.get(tool[0]), tool[1]);
+                if (note != null) {
+                    System.out.println("  note:   " + note + ": its readings stay 0 until procps is"
+                            + " installed (on Alpine: apk add procps)");
+                }
+            }
         }
         System.out.printf("%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
         GestoreNative probe = new GestoreNative();
@@ -34,5 +47,22 @@ public final class Readings {
             probe.getMemNative();
             System.out.printf("%8.1f %16d %16d %16d%n", cpu, probe.memTot, probe.memUsed, probe.memFree);
         }
+    }
+
+    /**
+     * Why a listing program cannot give readings, or null when it is procps's (which links its
+     * library and so names it). BusyBox's ps and free, the default on Alpine, lack the options
+     * the library passes.
+     */
+    static String toolNote(Path program, String option) {
+        if (!Files.isRegularFile(program)) return program + " is missing";
+        String text;
+        try {
+            text = new String(Files.readAllBytes(program), StandardCharsets.ISO_8859_1);
+        } catch (IOException | RuntimeException unreadable) {
+            return null;  // cannot tell; the readings will show
+        }
+        if (text.contains("procps")) return null;
+        return program + " is not the procps program (BusyBox's, for one, takes no " + option + ")";
     }
 }
