@@ -1,12 +1,15 @@
 // The console diagnostics, run by a native host with its standard output a pipe, a file or a
 // terminal. Runs in a private mount namespace, so that fixtures can replace the programs.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,14 +36,47 @@ double now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// Whether a process other than this one belongs to this one's session, from /proc/*/stat.
+bool othersInSession() {
+    const pid_t self = getpid();
+    const pid_t session = getsid(0);
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return false;
+    bool found = false;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+        if (pid <= 0 || pid == self) continue;
+        char path[64];
+        snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        FILE* f = fopen(path, "r");
+        if (f == nullptr) continue;
+        char line[1024];
+        const bool read = fgets(line, sizeof line, f) != nullptr;
+        fclose(f);
+        // pid (comm) state ppid pgrp session: comm may hold spaces, so count from its end.
+        const char* end = read ? strrchr(line, ')') : nullptr;
+        int ppid, group, sid;
+        char state;
+        if (end != nullptr && sscanf(end + 1, " %c %d %d %d", &state, &ppid, &group, &sid) == 4 &&
+            sid == session && state != 'Z') {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
 // Runs the host in a process group of its own and returns what it wrote to standard output, once
 // it has ended or `seconds` have passed; then the whole group is stopped.
 std::string runHost(const char* diagnostic, Output output, double seconds) {
     const char* host = getenv("HOSTGAUGE_DIAG_HOST");
     int reader = -1;
     int file = -1;
+    int report = -1;
     pid_t pid;
     if (output == Output::Terminal) {
+        report = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         pid = forkpty(&reader, nullptr, nullptr, nullptr);
     } else {
         int fds[2] = {-1, -1};
@@ -62,22 +98,36 @@ std::string runHost(const char* diagnostic, Output output, double seconds) {
         if (pid == 0 && output == Output::Pipe) close(fds[0]);
     }
     if (pid == 0 && output == Output::Terminal) {
-        // The session leader stays until every descendant has ended: were the host the leader,
-        // its exit would hang up the terminal and could kill grep before it writes. As a
-        // subreaper it also collects grep, which the host leaves behind when it becomes procinfo.
+        // The session leader stays until every other process of the session has ended: were the
+        // host the leader, its exit would hang up the terminal and could kill grep before it
+        // writes. grep outlives the host, which becomes procinfo; natively the leader collects it
+        // as a subreaper, but an emulator may refuse that (qemu-user does), and then grep goes to
+        // init: so the leader also waits until no process is left in its session.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         if (fork() == 0) {
             execl(host, host, diagnostic, static_cast<char*>(nullptr));
             _exit(127);
         }
-        while (wait(nullptr) > 0 || errno == EINTR) {
+        for (;;) {
+            int status;
+            const pid_t ended = wait(&status);
+            if (ended < 0 && errno == EINTR) continue;
+            if (ended < 0) break;
+            // On the test's standard error: output that ends early then says what ended, and how.
+            if (WIFSIGNALED(status)) {
+                dprintf(report, "session: process %d ended by signal %d\n", ended, WTERMSIG(status));
+            } else {
+                dprintf(report, "session: process %d exited with %d\n", ended, WEXITSTATUS(status));
+            }
         }
+        while (othersInSession()) usleep(10000);
         _exit(0);
     }
     if (pid == 0) {
         execl(host, host, diagnostic, static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (report >= 0) close(report);
     if (pid < 0) return "fork failed";
 
     std::string text;
@@ -158,7 +208,7 @@ TEST(GetCpuState2, ShowsOnlyIdleLinesOnATerminalAndDoesNotReturn) {
     for (std::string line; std::getline(rest, line); ++lines) {
         EXPECT_TRUE(std::regex_search(line, idleWord)) << "not an idle line: " << line;
     }
-    EXPECT_GE(lines, 1) << "no idle line within 3 seconds";
+    EXPECT_GE(lines, 1) << "no idle line within 3 seconds:\n" << text;
 }
 
 TEST(GetCpuState2, AnnouncesThePipelineOnceWhenOutputIsAFile) {
