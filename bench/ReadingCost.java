@@ -1,5 +1,6 @@
 import Vellaroska.GestoreNative;
 import java.io.BufferedReader;
+import java.io.FileInputStream;
 import java.io.InputStream;
 import java.io.InputStreamReader;
 import java.io.OutputStream;
@@ -10,7 +11,9 @@ import java.util.Arrays;
  * Cost of one reading through the library, beside the bare run of the same program from a tiny C
  * host and the JDK's ProcessBuilder doing the same job. The three are interleaved call by call, so
  * that they meet the same machine state; the medians are printed in microseconds.
- * Usage: ReadingCost N BARE_RUN_HOST
+ * Usage: ReadingCost N BARE_RUN_HOST [DESCRIPTORS]
+ * With DESCRIPTORS, that many more files are held open first, as a busy server holds its sockets
+ * and files (the JVM opens them without close-on-exec).
  */
 public final class ReadingCost {
     interface Job {
@@ -43,6 +46,9 @@ public final class ReadingCost {
 
     public static void main(String[] args) throws Exception {
         int n = Integer.parseInt(args[0]);
+        int descriptors = args.length > 2 ? Integer.parseInt(args[2]) : 0;
+        FileInputStream[] held = new FileInputStream[descriptors];
+        for (int i = 0; i < descriptors; i++) held[i] = new FileInputStream("/dev/null");
         Process host = new ProcessBuilder(args[1]).start();
         OutputStream toHost = host.getOutputStream();
         BufferedReader fromHost = new BufferedReader(
@@ -70,5 +76,6 @@ public final class ReadingCost {
         }
         toHost.close();
         host.waitFor();
+        for (FileInputStream f : held) f.close();
     }
 }

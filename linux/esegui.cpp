@@ -2,11 +2,14 @@
 // Plus the two console diagnostics.
 #include "esegui.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <limits>
@@ -14,7 +17,34 @@
 
 extern char** environ;
 
+// Bound to the first version of dlsym that each architecture's glibc has (HOSTGAUGE_DLSYM_VERSION,
+// set by the build), which glibc 2.34 and later keep in libc.so.6 beside the current one: the
+// plain reference would need GLIBC_2.34. Weak, since before 2.34 it lives in libdl.so.2, which a
+// JVM has loaded but a plain host may not; musl has it in its libc and ignores versions.
+#pragma weak dlsym
+#ifdef HOSTGAUGE_DLSYM_VERSION
+__asm__(".symver dlsym,dlsym@" HOSTGAUGE_DLSYM_VERSION);
+#endif
+
 namespace hostgauge {
+
+int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return 0;  // no /proc: the child inherits what close-on-exec leaves
+    const int own = dirfd(dir);
+    int err = 0;
+    while (err == 0) {
+        const dirent* e = readdir(dir);
+        if (e == nullptr) break;
+        char* end = nullptr;
+        const long fd = strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
+        err = posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
+    }
+    closedir(dir);
+    return err;
+}
+
 namespace {
 
 void printForkFailure() {
@@ -52,17 +82,61 @@ void reap(pid_t pid) {
     }
 }
 
-// Starts `path` with `fd` duplicated onto `target` (dup2 clears close-on-exec there; every other
-// close-on-exec descriptor closes at the exec). Returns posix_spawn's error, 0 on success.
-int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-              int target) {
+// fcntl without glibc's lock-aware wrapper: on 32-bit targets glibc 2.28 and later bind fcntl to
+// fcntl64 (GLIBC_2.28), which older glibc lacks. No lock command passes through here.
+int fcntlWithoutLocks(int fd, int command, int argument) {
+    return static_cast<int>(syscall(SYS_fcntl, fd, command, argument));
+}
+
+// glibc 2.34 and later close every descriptor from a given one up in the child, in one step and
+// with no window for a descriptor that another thread opens meanwhile. Looked up at run time: a
+// link-time reference would need GLIBC_2.34.
+typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
+AddCloseFrom closeFromAction() {
+    if (dlsym == nullptr) return nullptr;
+    return reinterpret_cast<AddCloseFrom>(
+        dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+}
+
+// Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
+// closed: the child has the host's 0 to 2 and nothing of what a JVM holds (its listening
+// sockets, its files). Returns posix_spawn's error, 0 on success.
+int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target, AddCloseFrom closeFrom) {
     posix_spawn_file_actions_t actions;
     int err = posix_spawn_file_actions_init(&actions);
     if (err != 0) return err;
-    err = posix_spawn_file_actions_adddup2(&actions, fd, target);
-    if (err == 0)
-        err = posix_spawn(pid, path, &actions, nullptr, const_cast<char* const*>(argv), env);
+    posix_spawnattr_t attributes;
+    err = posix_spawnattr_init(&attributes);
+    if (err != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err;
+    }
+    // Before glibc 2.24, posix_spawn with file actions forks (copying the page tables of the
+    // whole JVM heap, which strict overcommit can refuse) unless asked to vfork. Later glibc
+    // always spawns without a copy and ignores the flag; musl defines and ignores it too.
+    err = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_USEVFORK);
+    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fd, target);
+    if (err == 0) {
+        err = closeFrom != nullptr ? closeFrom(&actions, STDERR_FILENO + 1)
+                                   : addCloseForEachOpenDescriptor(&actions);
+    }
+    if (err == 0) {
+        err = posix_spawn(pid, path, &actions, &attributes, const_cast<char* const*>(argv), env);
+    }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
+int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target) {
+    const AddCloseFrom closeFrom = closeFromAction();
+    int err = spawnOnce(pid, path, argv, env, fd, target, closeFrom);
+    // A descriptor that another thread closed between the listing and the spawn: list again.
+    for (int retry = 0; err == EBADF && closeFrom == nullptr && retry < 3; ++retry) {
+        err = spawnOnce(pid, path, argv, env, fd, target, closeFrom);
+    }
     return err;
 }
 
@@ -205,7 +279,7 @@ extern "C" void getCpuState2(void) {
 
     // The statistics stage replaces this process. Keep standard output to put it back should the
     // exec fail.
-    const int savedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int savedStdout = fcntlWithoutLocks(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     const bool cannotRestore = savedStdout < 0 && errno != EBADF;  // EBADF: there was none
     if (cannotRestore || dup2(fds[1], STDOUT_FILENO) < 0) {
         if (savedStdout >= 0) close(savedStdout);

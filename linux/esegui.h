@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <locale.h>
+#include <spawn.h>
 #include <stddef.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,6 +33,12 @@ constexpr size_t kMaxLineCapacity = 128;
 // A program that cannot be started gives true and no line. Leaves no descriptor and no child.
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context);
+
+// Adds a close action for each descriptor above standard error that is open now, as
+// /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
+// 2.34, and musl). Only open ones: older glibc fails the spawn on a close action for a descriptor
+// that is not open. Returns 0, or an error of the actions; with no /proc, adds none.
+int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
 
 // Reads a descriptor, retrying reads that a signal interrupted.
 struct FdSource {

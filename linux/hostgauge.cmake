@@ -6,6 +6,21 @@ foreach(part hostgauge_bridge hostgauge_linux)
     target_compile_options(${part} PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS})
     target_include_directories(${part} PUBLIC ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
 endforeach()
+# The first version of dlsym in each architecture's glibc (see linux/esegui.cpp).
+set(dlsym_versions x86 GLIBC_2.0 x86_64 GLIBC_2.2.5 aarch64 GLIBC_2.17 arm GLIBC_2.4
+    ppc64le GLIBC_2.17 s390x GLIBC_2.2)
+set(arch ${HOSTGAUGE_ARCH})
+if(NOT arch)
+    set(arch x86_64)  # the sanitizer build, native
+endif()
+list(FIND dlsym_versions ${arch} at)
+if(at LESS 0)
+    message(FATAL_ERROR "no first dlsym version known for ${arch}")
+endif()
+math(EXPR at "${at} + 1")
+list(GET dlsym_versions ${at} dlsym_version)
+target_compile_definitions(hostgauge_linux PRIVATE HOSTGAUGE_DLSYM_VERSION="${dlsym_version}")
+
 target_include_directories(hostgauge_bridge PRIVATE
     ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
 
@@ -21,8 +36,10 @@ target_link_libraries(hostgauge PRIVATE hostgauge_bridge hostgauge_linux)
 target_include_directories(hostgauge INTERFACE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
 set(HOSTGAUGE_EXPORTS ${CMAKE_SOURCE_DIR}/linux/libhostgauge.map)
 # libc.so.6 alone: libgcc statically, and whatever g++ adds by habit (libstdc++, libm) dropped.
-# No start files: nothing of this library runs when it is loaded or unloaded.
+# No start files: nothing of this library runs when it is loaded or unloaded. Calls between its
+# own functions bind inside it, so a host that defines a getCpuState of its own changes no reading.
 target_link_options(hostgauge PRIVATE
     -static-libgcc -nostartfiles -Wl,--as-needed -Wl,--no-undefined -Wl,-z,noexecstack
+    -Wl,-Bsymbolic-functions
     -Wl,--version-script=${HOSTGAUGE_EXPORTS} ${HOSTGAUGE_LIBRARY_LINK_FLAGS})
 set_target_properties(hostgauge PROPERTIES LINK_DEPENDS ${HOSTGAUGE_EXPORTS})

@@ -65,6 +65,13 @@ hostgauge_add_test(jvm_wide_figures ${jvm_limit}
             ${jvm} -Dhostgauge.mode=wide ${junit})
 set_tests_properties(jvm_wide_figures PROPERTIES SKIP_RETURN_CODE 77)
 
+# A JVM holding a listening socket and a file: the stand-in over ps and free counts what it got.
+hostgauge_add_test(jvm_inherited_descriptors ${jvm_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace --bind ${standin} /bin/ps
+            --bind ${standin} /usr/bin/free --
+            env HOSTGAUGE_STANDIN=inherited ${jvm} -Dhostgauge.mode=inherit ${junit})
+set_tests_properties(jvm_inherited_descriptors PROPERTIES SKIP_RETURN_CODE 77)
+
 # Fewer rounds, alone, under the emulator (see soak_native).
 if(run_target)
     set(jvm_soak_rounds 60)
@@ -78,7 +85,7 @@ hostgauge_add_test(jvm_soak ${jvm_limit}
 set_tests_properties(jvm_soak PROPERTIES SKIP_RETURN_CODE 77)
 
 set_tests_properties(jvm_contract jvm_no_process jvm_fixtures_en jvm_fixtures_de jvm_wide_figures
-    jvm_soak PROPERTIES
+    jvm_inherited_descriptors jvm_soak PROPERTIES
     FAIL_REGULAR_EXPRESSION "${jni_misuse}")
 if(run_target)
     set_tests_properties(jvm_soak PROPERTIES RUN_SERIAL ON)

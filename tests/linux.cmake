@@ -39,23 +39,20 @@ target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
 target_include_directories(bridge_tests PRIVATE ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
 gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
-# Launcher that makes every process creation fail (threads still start). Built for the machine
-# itself: under an emulator the system calls to refuse are the emulator's own.
-set(nofork ${CMAKE_CURRENT_BINARY_DIR}/nofork)
-add_custom_command(OUTPUT ${nofork}
-    COMMAND cc -O2 -Wall -o ${nofork} ${CMAKE_CURRENT_SOURCE_DIR}/tools/nofork.c
-    DEPENDS tools/nofork.c
-    VERBATIM)
-add_custom_target(nofork ALL DEPENDS ${nofork})
+# Launcher that makes every process creation fail (threads still start), and the stand-in for ps,
+# free and procinfo that reports what it inherited and saw.
+include(${CMAKE_CURRENT_SOURCE_DIR}/tools/tools.cmake)
+hostgauge_native_tool(nofork)
+hostgauge_native_tool(standin)
 
 # The probes at their fixed paths, with fixture programs mounted over /bin/ps and /usr/bin/free.
 add_executable(probe_paths_test paths/probe_paths_test.cpp)
 target_link_libraries(probe_paths_test PRIVATE hostgauge GTest::gtest_main)
-target_include_directories(probe_paths_test PRIVATE paths)
+target_include_directories(probe_paths_test PRIVATE paths unit)
 hostgauge_add_test(probe_paths ${quick_limit}
     ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:probe_paths_test>)
-set_tests_properties(probe_paths PROPERTIES
-    SKIP_RETURN_CODE 77 ENVIRONMENT "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES}")
+set_tests_properties(probe_paths PROPERTIES SKIP_RETURN_CODE 77
+    ENVIRONMENT "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_STANDIN_PROGRAM=${standin}")
 
 # The console diagnostics, from a native host whose output is a pipe, a file or a terminal.
 add_executable(diag_host diagnostics/diag_host.cpp)
@@ -77,7 +74,21 @@ target_include_directories(diagnostics_test PRIVATE paths)
 hostgauge_add_test(diagnostics ${quick_limit}
     ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:diagnostics_test>)
 set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
-    "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=${diag_host_command}")
+    "HOSTGAUGE_FIXTURES=${HOSTGAUGE_FIXTURES};HOSTGAUGE_DIAG_HOST=${diag_host_command};HOSTGAUGE_STANDIN_PROGRAM=${standin}")
+
+# A host with its own getCpuState, getMemState and posix_spawn. Not in the sanitizer build, which
+# links the library statically into the host.
+if(NOT HOSTGAUGE_SANITIZE)
+    add_executable(interposing_host binding/interposing_host.cpp)
+    target_link_libraries(interposing_host PRIVATE hostgauge ${CMAKE_DL_LIBS})
+    target_include_directories(interposing_host PRIVATE bridge unit
+        ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
+    set_target_properties(interposing_host PROPERTIES ENABLE_EXPORTS ON)
+    hostgauge_add_test(interposing_host ${quick_limit}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+                ${run_target} $<TARGET_FILE:interposing_host>)
+    set_tests_properties(interposing_host PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 
 # Many threads, many calls: every reading right, nothing left behind.
 add_executable(soak_host soak/soak_host.cpp)

@@ -9,6 +9,12 @@ target_include_directories(hostgauge PRIVATE
 target_compile_definitions(hostgauge PRIVATE _WIN32_WINNT=0x0600 WIN32_LEAN_AND_MEAN)
 target_compile_options(hostgauge PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS}
     -fno-stack-protector -fno-stack-check)
+# x64 Windows unwinds every non-leaf function from its table entries (.pdata, .xdata), also
+# through frames that raise no exception: a fault inside pdh.dll, a debugger, a profiler. They are
+# plain data, no runtime.
+if(HOSTGAUGE_ARCH STREQUAL x86_64)
+    target_compile_options(hostgauge PRIVATE -fasynchronous-unwind-tables)
+endif()
 # The entry point's symbol carries stdcall decoration on x86 only.
 if(HOSTGAUGE_ARCH STREQUAL x86)
     set(entry _hostgaugeEntry@12)

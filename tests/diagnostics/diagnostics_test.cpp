@@ -15,7 +15,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,8 +70,10 @@ bool othersInSession() {
 }
 
 // Runs the host in a process group of its own and returns what it wrote to standard output, once
-// it has ended or `seconds` have passed; then the whole group is stopped.
-std::string runHost(const char* diagnostic, Output output, double seconds) {
+// it has ended or `seconds` have passed; then the whole group is stopped. A pipe or a terminal
+// hands what has been read so far to `onText` as it comes.
+std::string runHost(const char* diagnostic, Output output, double seconds,
+                    const std::function<void(const std::string&)>& onText = nullptr) {
     const char* host = getenv("HOSTGAUGE_DIAG_HOST");
     int reader = -1;
     int file = -1;
@@ -140,6 +144,7 @@ std::string runHost(const char* diagnostic, Output output, double seconds) {
                 char buf[4096];
                 const ssize_t n = read(reader, buf, sizeof buf);
                 if (n > 0) text.append(buf, static_cast<size_t>(n));
+                if (n > 0 && onText) onText(text);
                 if (n <= 0) ended = true;  // end of output (EIO from a terminal with no writer)
             }
         } else {
@@ -226,6 +231,70 @@ TEST(GetCpuState2, ReturnsAndRestoresOutputWhenProcinfoCannotStart) {
 TEST(GetCpuState2, NothingAfterTheAnnouncementWhenGrepCannotStart) {
     Mounted grep("not-executable", "/bin/grep");
     EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 3), kPipelineText);
+}
+
+const char* standin() {
+    const char* path = getenv("HOSTGAUGE_STANDIN_PROGRAM");
+    return path != nullptr ? path : "/nonexistent/standin";
+}
+
+// The descriptors listed after `label` on its line of `text`.
+std::set<int> descriptorsAfter(const std::string& text, const std::string& label) {
+    std::set<int> fds;
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return {-1};
+    std::istringstream line(text.substr(at + label.size(), text.find('\n', at) - at - label.size()));
+    for (int fd; line >> fd;) fds.insert(fd);
+    return fds;
+}
+
+// A listing program that starts only once the first text has reached the reader: no text may
+// wait in the host's buffer while the reading runs.
+TEST(Esegui, FirstTextReachesThePipeBeforeTheReading) {
+    char go[] = "/tmp/hostgauge-go-XXXXXX";
+    ASSERT_NE(mkdtemp(go), nullptr);
+    const std::string goFile = std::string(go) + "/go";
+    setenv("HOSTGAUGE_STANDIN", "flush", 1);
+    setenv("HOSTGAUGE_STANDIN_GO", goFile.c_str(), 1);
+    Mounted ps(standin(), "/bin/ps");
+    Mounted free("free-diagnostic", "/usr/bin/free");
+    const std::string text = runHost("esegui", Output::Pipe, 20, [&](const std::string& sofar) {
+        if (sofar.find("invoco getCpuState()\n") == 0) {
+            close(open(goFile.c_str(), O_CREAT | O_WRONLY, 0600));
+        }
+    });
+    unsetenv("HOSTGAUGE_STANDIN");
+    unsetenv("HOSTGAUGE_STANDIN_GO");
+    unlink(goFile.c_str());
+    rmdir(go);
+    EXPECT_EQ(text,
+              "invoco getCpuState()\n"
+              "Percentuale di utilizzo del processore 0.500000\n"
+              "Letto : 1000 600 400 \n"
+              "host: returned\n")
+        << "9 is the stand-in's figure when the first text did not arrive within ten seconds";
+}
+
+// procinfo becomes the host process and keeps what the host holds, but nothing more: not the
+// copy of standard output kept for a failed start.
+TEST(GetCpuState2, ProcinfoHoldsNoDescriptorTheHostDidNotHave) {
+    setenv("HOSTGAUGE_STANDIN", "inherited", 1);
+    Mounted procinfo(standin(), "/usr/bin/procinfo");
+    const std::string text = runHost("getCpuState2", Output::Pipe, 20);
+    unsetenv("HOSTGAUGE_STANDIN");
+    const std::set<int> host = descriptorsAfter(text, "host descriptors:");
+    const std::set<int> child = descriptorsAfter(text, "idle descriptors:");
+    ASSERT_EQ(host.count(-1) + child.count(-1), 0u) << "a list is missing:\n" << text;
+    for (int fd : child) {
+        EXPECT_EQ(host.count(fd), 1u) << "procinfo got descriptor " << fd << "\n" << text;
+    }
+}
+
+TEST(GetCpuState2, LeavesNoChildWhenProcinfoCannotStart) {
+    Mounted procinfo("not-executable", "/usr/bin/procinfo");
+    const std::string text = runHost("getCpuState2", Output::File, 20);
+    EXPECT_NE(text.find("host: returned\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("host: a child is left"), std::string::npos) << "grep was not waited for";
 }
 
 }  // namespace

@@ -1,15 +1,36 @@
 /* Loads a native as a JVM on musl (Alpine) would, with musl's own dynamic linker, and takes one
  * reading of each kind through its probes.
- * Usage: musl_host LIB sample|real
+ * Usage: musl_host LIB sample|inherited|real
  *   sample: the sample listings are mounted over the programs (15.5; 300, 120, 180);
+ *   inherited: the tests' stand-in is mounted over them and counts the descriptors above standard
+ *     error each child got (0.5 plus the count; 7, the count, 7), while this host holds a file,
+ *     a listening socket and a pipe that a child could inherit;
  *   real: the machine's own programs, whose figures must only be consistent. */
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+/* Descriptors without close-on-exec, as a JVM holds them. */
+static int holdDescriptors(void) {
+    int ends[2];
+    struct sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    return open("/proc/self/exe", O_RDONLY) >= 0 && server >= 0 &&
+           bind(server, (struct sockaddr*)&address, sizeof address) == 0 && listen(server, 1) == 0 &&
+           pipe(ends) == 0;
+}
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: musl_host LIB sample|real\n");
+        fprintf(stderr, "usage: musl_host LIB sample|inherited|real\n");
         return 2;
     }
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -29,6 +50,11 @@ int main(int argc, char** argv) {
     float (*cpu)(void) = (float (*)(void))dlsym(lib, "getCpuState");
     long (*mem)(long*, long*, long*) = (long (*)(long*, long*, long*))dlsym(lib, "getMemState");
 
+    const int inherited = strcmp(argv[2], "inherited") == 0;
+    if (inherited && !holdDescriptors()) {
+        printf("musl_host: cannot open the descriptors to hold\n");
+        return 1;
+    }
     const float load = cpu();
     long total = 0, used = 0, free = 0;
     const long returned = mem(&total, &used, &free);
@@ -38,6 +64,8 @@ int main(int argc, char** argv) {
     int right;
     if (strcmp(argv[2], "sample") == 0) {
         right = load == 15.5f && total == 300 && used == 120 && free == 180 && returned == 180;
+    } else if (inherited) {
+        right = load == 0.5f && total == 7 && used == 0 && free == 7 && returned == 7;
     } else {
         right = load >= 0.0f && total > 0 && used >= 0 && free > 0 && used + free <= total &&
                 returned == free;

@@ -11,7 +11,9 @@
 
 namespace testhost {
 
+// A fixture by its name, or a program of the tests' own by its full path.
 inline std::string fixture(const char* name) {
+    if (name[0] == '/') return name;
     const char* dir = getenv("HOSTGAUGE_FIXTURES");
     return std::string(dir != nullptr ? dir : "tests/fixtures") + "/" + name;
 }

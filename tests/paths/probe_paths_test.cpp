@@ -2,12 +2,14 @@
 // Runs inside a private mount namespace (tests/scripts/in-mount-namespace).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "host_state.h"
 #include "mounted.h"
 #include "probe.h"
 
@@ -92,6 +94,44 @@ TEST(FixedPaths, UntouchedCountersWhenTheListingHasNoTotals) {
     EXPECT_EQ(getMemState(&total, &used, &freeMem), 33);
     EXPECT_EQ(total, 11);
     EXPECT_EQ(used, 22);
+}
+
+// The stand-in program of the tests (tools/standin.c), which reports what it got as a reading.
+const char* standin() {
+    const char* path = getenv("HOSTGAUGE_STANDIN_PROGRAM");
+    return path != nullptr ? path : "/nonexistent/standin";
+}
+
+TEST(FixedPaths, ListingProgramsInheritNoneOfTheHostsDescriptors) {
+    // What a JVM holds without close-on-exec: its files and a listening socket, many of them.
+    testhost::HostDescriptors held(200);
+    ASSERT_TRUE(held.ok());
+
+    setenv("HOSTGAUGE_STANDIN", "inherited", 1);
+    {
+        Mounted ps(standin(), "/bin/ps");
+        Mounted free(standin(), "/usr/bin/free");
+        EXPECT_EQ(getCpuState(), 0.5f) << "0.5 and the number of descriptors ps inherited";
+        MemCounter total = 0, used = -1, freeMem = 0;
+        EXPECT_EQ(getMemState(&total, &used, &freeMem), 7);
+        EXPECT_EQ(total, 7);
+        EXPECT_EQ(used, 0) << "the number of descriptors free inherited";
+    }
+    unsetenv("HOSTGAUGE_STANDIN");
+}
+
+// ps and free read the environment with getenv, which takes the first LC_ALL: the host's own
+// must not be left beside LC_ALL=C.
+TEST(FixedPaths, ListingProgramsSeeOneLcAllWhichIsC) {
+    setenv("HOSTGAUGE_STANDIN", "environment", 1);
+    Mounted ps(standin(), "/bin/ps");
+    for (const char* hostLocale : {"de_DE.UTF-8", "C", ""}) {
+        setenv("LC_ALL", hostLocale, 1);
+        EXPECT_EQ(getCpuState(), 1.25f) << "one LC_ALL, LC_ALL=C; host has LC_ALL=" << hostLocale;
+    }
+    unsetenv("LC_ALL");
+    EXPECT_EQ(getCpuState(), 1.25f) << "host without LC_ALL";
+    unsetenv("HOSTGAUGE_STANDIN");
 }
 
 }  // namespace

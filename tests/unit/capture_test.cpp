@@ -1,5 +1,7 @@
 // The capture with small real programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -98,29 +100,54 @@ TEST_F(Capture, StandardErrorIsNotCaptured) {
     EXPECT_EQ(shell("echo out; echo err >&2").lines, (Lines{"out"}));
 }
 
-TEST_F(Capture, ChildHoldsNoPipeDescriptorButItsOutput) {
-    // The child may hold what the host lets every child inherit, its output, and the descriptor
-    // ls opens for the listing (the lowest free one). A leaked pipe end would show up besides.
-    std::set<int> expected = {0, 1, 2};
-    for (int fd : testhost::openDescriptors()) {
-        if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) expected.insert(fd);
-    }
-    int listing = 0;
-    while (expected.count(listing) != 0) ++listing;
-    expected.insert(listing);
+using testhost::HostDescriptors;
 
-    // Every thread captures at once, so a pipe of one capture could leak into another's child.
+std::set<int> listed(const Lines& lines) {
+    std::set<int> seen;
+    for (const std::string& line : lines) seen.insert(std::stoi(line));
+    return seen;
+}
+
+TEST_F(Capture, ChildHasOnlyStandardDescriptors) {
+    HostDescriptors held;
+    ASSERT_TRUE(held.ok());
+    // 0 and 2 are the host's, 1 the pipe, 3 the one ls opens for the listing. A descriptor of the
+    // host, or a pipe end of another thread's capture, would show up besides.
+    const std::set<int> expected = {0, 1, 2, 3};
     std::vector<Result> results(8);
     std::vector<std::thread> threads;
     for (Result& r : results) {
         threads.emplace_back([&r] { r = capture("/bin/ls", {"ls", "/proc/self/fd"}); });
     }
     for (std::thread& t : threads) t.join();
-    for (const Result& r : results) {
-        std::set<int> seen;
-        for (const std::string& line : r.lines) seen.insert(std::stoi(line));
-        EXPECT_EQ(seen, expected);
-    }
+    for (const Result& r : results) EXPECT_EQ(listed(r.lines), expected);
+}
+
+// Where glibc has no close-from action (before 2.34, and musl), one close action per open
+// descriptor does the same.
+TEST_F(Capture, ClosingEachOpenDescriptorLeavesTheChildOnlyStandardOnes) {
+    HostDescriptors held;
+    ASSERT_TRUE(held.ok());
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO), 0);
+    ASSERT_EQ(hostgauge::addCloseForEachOpenDescriptor(&actions), 0);
+    const char* const argv[] = {"ls", "/proc/self/fd", nullptr};
+    pid_t pid = -1;
+    const int err = posix_spawn(&pid, "/bin/ls", &actions, nullptr,
+                                const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    ASSERT_EQ(err, 0);
+    hostgauge::FdSource source{ends[0]};
+    char line[hostgauge::kMaxLineCapacity];
+    Lines lines;
+    hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
+    close(ends[0]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(listed(lines), (std::set<int>{0, 1, 2, 3}));
 }
 
 TEST_F(Capture, ConcurrentCapturesEachReceiveExactlyTheirOwnLines) {

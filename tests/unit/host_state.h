@@ -2,14 +2,18 @@
 #ifndef HOSTGAUGE_TESTS_HOST_STATE_H
 #define HOSTGAUGE_TESTS_HOST_STATE_H
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace testhost {
 
@@ -53,6 +57,36 @@ inline std::string describe(int fd) {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
            std::to_string(fcntl(fd, F_GETFL)) + ":" + std::to_string(fcntl(fd, F_GETFD));
 }
+
+// Descriptors such as a JVM holds without close-on-exec while the object lives: `files` open
+// files, a listening socket on loopback and a pipe.
+class HostDescriptors {
+   public:
+    explicit HostDescriptors(int files = 1) {
+        for (int i = 0; i < files; ++i) fds_.push_back(open("/proc/self/exe", O_RDONLY));
+        const int server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              listen(server, 1) == 0;
+        fds_.push_back(server);
+        int ends[2];
+        ok_ = pipe(ends) == 0 && ok_;
+        fds_.insert(fds_.end(), ends, ends + 2);
+        for (int fd : fds_) ok_ = ok_ && fd >= 0 && (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+    }
+    ~HostDescriptors() {
+        for (int fd : fds_) close(fd);
+    }
+    HostDescriptors(const HostDescriptors&) = delete;
+    HostDescriptors& operator=(const HostDescriptors&) = delete;
+    bool ok() const { return ok_; }
+
+   private:
+    std::vector<int> fds_;
+    bool ok_ = false;
+};
 
 // Sends descriptor 1 to a file while `body` runs, and returns what reached it.
 template <class Body>
