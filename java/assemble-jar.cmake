@@ -18,6 +18,7 @@ string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)  # from SOURCE_DATE_EPOCH
 
 file(REMOVE_RECURSE ${STAGE})
 file(COPY ${CLASSES}/ DESTINATION ${STAGE})
+file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${STAGE}/META-INF)
 file(MAKE_DIRECTORY ${DIST})
 set(sums)
 foreach(native ${NATIVES})
@@ -37,6 +38,7 @@ file(WRITE ${STAGE}.manifest
     "Implementation-Title: hostgauge\n"
     "Implementation-Version: ${VERSION}\n"
     "Automatic-Module-Name: hostgauge\n"
+    "Bundle-License: Apache-2.0\n"
     "Main-Class: hostgauge.Readings\n")
 file(GLOB_RECURSE entries RELATIVE ${STAGE} ${STAGE}/*)
 list(SORT entries)

@@ -4,9 +4,11 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayOutputStream;
 import java.io.DataInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
 import java.util.Collections;
 import java.util.Locale;
 import java.util.jar.Attributes;
@@ -130,9 +132,23 @@ class PlatformTest {
             assertEquals("hostgauge", main.getValue("Implementation-Title"));
             assertEquals("hostgauge", main.getValue("Automatic-Module-Name"));
             assertEquals("hostgauge.Readings", main.getValue("Main-Class"));
+            assertEquals("Apache-2.0", main.getValue("Bundle-License"));
+            JarEntry license = jar.getJarEntry("META-INF/LICENSE");
+            assertNotNull(license, "no META-INF/LICENSE");
+            try (InputStream in = jar.getInputStream(license)) {
+                String text = new String(readAll(in), StandardCharsets.UTF_8);
+                assertTrue(text.contains("Apache License") && text.contains("Version 2.0, January 2004"));
+            }
             assertTrue(JarTesting.jar().getFileName().toString()
                     .equals("hostgauge-" + main.getValue("Implementation-Version") + ".jar"));
         }
+    }
+
+    private static byte[] readAll(InputStream in) throws IOException {  // Java 8 has no readAllBytes
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        byte[] buf = new byte[8192];
+        for (int n; (n = in.read(buf)) > 0;) out.write(buf, 0, n);
+        return out.toByteArray();
     }
 
     private static int u16(byte[] b, int at) {
