@@ -3,6 +3,10 @@
 # tested: scripts/package makes it first.
 set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist)
 set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${PROJECT_VERSION}.jar)
+# The Maven coordinates, group and artifact, and the repository that holds them.
+set(HOSTGAUGE_MAVEN_GROUP org.hostgauge)
+set(HOSTGAUGE_MAVEN_ARTIFACT hostgauge)
+set(HOSTGAUGE_MAVEN_REPO ${HOSTGAUGE_DIST}/maven)
 
 if(BUILD_TESTING)
     include(CTest)
@@ -11,6 +15,7 @@ if(BUILD_TESTING)
 endif()
 
 include(java/java.cmake)
+find_program(HOSTGAUGE_JAVADOC javadoc NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # Folder in the jar, and the package build that makes its native.
 set(natives
@@ -36,6 +41,13 @@ add_custom_target(jar ALL
             -DSTAGE=${CMAKE_BINARY_DIR}/stage -DDIST=${HOSTGAUGE_DIST} -DJAR=${HOSTGAUGE_JAR_FILE}
             "-DNATIVES=${native_args}"
             -P ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
+    COMMAND ${CMAKE_COMMAND}
+            -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DJAVADOC=${HOSTGAUGE_JAVADOC}
+            -DVERSION=${PROJECT_VERSION} -DGROUP=${HOSTGAUGE_MAVEN_GROUP}
+            -DARTIFACT=${HOSTGAUGE_MAVEN_ARTIFACT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DJAR=${HOSTGAUGE_JAR_FILE} -DSTAGE=${CMAKE_BINARY_DIR}/maven-stage
+            -DREPO=${HOSTGAUGE_MAVEN_REPO}
+            -P ${CMAKE_SOURCE_DIR}/java/maven-repo.cmake
     BYPRODUCTS ${HOSTGAUGE_JAR_FILE} ${HOSTGAUGE_DIST}/SHA256SUMS
     COMMENT "Assembling ${HOSTGAUGE_JAR_FILE}"
     VERBATIM)

@@ -1,0 +1,84 @@
+# Writes a Maven repository in the standard layout holding one artifact: the jar, its pom, a
+# -sources.jar and a -javadoc.jar (the public API), each with .sha1, .md5 and .sha256, and the
+# artifact's maven-metadata.xml. Run by java/jar.cmake with cmake -P after the jar is assembled.
+# Reproducible like the jar: every date is the commit's (SOURCE_DATE_EPOCH when set).
+foreach(v JAR_TOOL JAVADOC VERSION GROUP ARTIFACT SOURCE_DIR JAR STAGE REPO)
+    if(NOT DEFINED ${v})
+        message(FATAL_ERROR "maven-repo: ${v} is not set")
+    endif()
+endforeach()
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
+        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR epoch STREQUAL "")
+        set(epoch 315532800)
+    endif()
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)
+string(TIMESTAMP updated "%Y%m%d%H%M%S" UTC)
+
+string(REPLACE "." "/" group_path ${GROUP})
+set(artifact_dir ${REPO}/${group_path}/${ARTIFACT})
+set(dir ${artifact_dir}/${VERSION})
+set(base ${dir}/${ARTIFACT}-${VERSION})
+file(REMOVE_RECURSE ${REPO} ${STAGE})
+file(MAKE_DIRECTORY ${dir} ${STAGE})
+
+# A jar of a folder's files in sorted order, dated by the commit, with the licence beside them.
+function(dated_jar jar folder)
+    file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${folder}/META-INF)
+    file(GLOB_RECURSE entries RELATIVE ${folder} ${folder}/*)
+    list(SORT entries)
+    set(args)
+    foreach(entry ${entries})
+        list(APPEND args -C ${folder} ${entry})
+    endforeach()
+    execute_process(COMMAND ${JAR_TOOL} --create --file ${jar} --no-manifest --date ${date} ${args}
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "maven-repo: cannot write ${jar}")
+    endif()
+endfunction()
+
+file(COPY_FILE ${JAR} ${base}.jar)
+configure_file(${SOURCE_DIR}/java/pom.xml.in ${base}.pom @ONLY)
+
+file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${STAGE}/sources)
+dated_jar(${base}-sources.jar ${STAGE}/sources)
+
+file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/*.java)
+execute_process(COMMAND ${JAVADOC} -quiet -notimestamp -Xdoclint:none --release 8 -encoding UTF-8
+        -docencoding UTF-8 -charset UTF-8 -doctitle "hostgauge ${VERSION}"
+        -windowtitle "hostgauge ${VERSION}" -d ${STAGE}/javadoc ${sources}
+    RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "maven-repo: javadoc failed")
+endif()
+dated_jar(${base}-javadoc.jar ${STAGE}/javadoc)
+
+file(WRITE ${artifact_dir}/maven-metadata.xml
+"<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<metadata>
+  <groupId>${GROUP}</groupId>
+  <artifactId>${ARTIFACT}</artifactId>
+  <versioning>
+    <latest>${VERSION}</latest>
+    <release>${VERSION}</release>
+    <versions>
+      <version>${VERSION}</version>
+    </versions>
+    <lastUpdated>${updated}</lastUpdated>
+  </versioning>
+</metadata>
+")
+
+foreach(file ${base}.jar ${base}.pom ${base}-sources.jar ${base}-javadoc.jar
+        ${artifact_dir}/maven-metadata.xml)
+    foreach(algorithm SHA1 MD5 SHA256)
+        file(${algorithm} ${file} sum)
+        string(TOLOWER ${algorithm} extension)
+        file(WRITE ${file}.${extension} "${sum}")
+    endforeach()
+endforeach()
+message(STATUS "${REPO}: ${GROUP}:${ARTIFACT}:${VERSION}")
