@@ -39,6 +39,7 @@ file(WRITE ${STAGE}.manifest
     "Implementation-Version: ${VERSION}\n"
     "Automatic-Module-Name: hostgauge\n"
     "Bundle-License: Apache-2.0\n"
+    "Enable-Native-Access: ALL-UNNAMED\n"
     "Main-Class: hostgauge.Readings\n")
 file(GLOB_RECURSE entries RELATIVE ${STAGE} ${STAGE}/*)
 list(SORT entries)
