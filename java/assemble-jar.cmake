@@ -1,20 +1,7 @@
 # Assembles the jar (run by java/jar.cmake with cmake -P). Reproducible: entries in sorted order,
 # every timestamp the commit's (SOURCE_DATE_EPOCH when set), no build path inside.
-foreach(v JAR_TOOL VERSION SOURCE_DIR CLASSES STAGE DIST JAR NATIVES)
-    if(NOT DEFINED ${v})
-        message(FATAL_ERROR "assemble-jar: ${v} is not set")
-    endif()
-endforeach()
-
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-    if(failed OR epoch STREQUAL "")
-        set(epoch 315532800)  # no commit to date it by: 1980-01-01, the earliest a zip can hold
-    endif()
-    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endif()
-string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)  # from SOURCE_DATE_EPOCH
+include(${CMAKE_CURRENT_LIST_DIR}/dated-jar.cmake)
+hostgauge_require(assemble-jar JAR_TOOL VERSION SOURCE_DIR CLASSES STAGE DIST JAR NATIVES)
 
 file(REMOVE_RECURSE ${STAGE})
 file(COPY ${CLASSES}/ DESTINATION ${STAGE})
@@ -41,19 +28,7 @@ file(WRITE ${STAGE}.manifest
     "Bundle-License: Apache-2.0\n"
     "Enable-Native-Access: ALL-UNNAMED\n"
     "Main-Class: hostgauge.Readings\n")
-file(GLOB_RECURSE entries RELATIVE ${STAGE} ${STAGE}/*)
-list(SORT entries)
-set(args)
-foreach(entry ${entries})
-    list(APPEND args -C ${STAGE} ${entry})
-endforeach()
-file(REMOVE ${JAR})
-execute_process(COMMAND ${JAR_TOOL} --create --file ${JAR} --manifest ${STAGE}.manifest
-        --date ${date} ${args}
-    RESULT_VARIABLE failed)
-if(failed)
-    message(FATAL_ERROR "assemble-jar: jar failed")
-endif()
+hostgauge_dated_jar(${JAR} ${STAGE} --manifest ${STAGE}.manifest)
 
 get_filename_component(jar_name ${JAR} NAME)
 file(SHA256 ${JAR} sum)

@@ -2,20 +2,8 @@
 # -sources.jar and a -javadoc.jar (the public API), each with .sha1, .md5 and .sha256, and the
 # artifact's maven-metadata.xml. Run by java/jar.cmake with cmake -P after the jar is assembled.
 # Reproducible like the jar: every date is the commit's (SOURCE_DATE_EPOCH when set).
-foreach(v JAR_TOOL JAVADOC VERSION GROUP ARTIFACT SOURCE_DIR JAR STAGE REPO)
-    if(NOT DEFINED ${v})
-        message(FATAL_ERROR "maven-repo: ${v} is not set")
-    endif()
-endforeach()
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-    if(failed OR epoch STREQUAL "")
-        set(epoch 315532800)
-    endif()
-    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endif()
-string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)
+include(${CMAKE_CURRENT_LIST_DIR}/dated-jar.cmake)
+hostgauge_require(maven-repo JAR_TOOL JAVADOC VERSION GROUP ARTIFACT SOURCE_DIR JAR STAGE REPO)
 string(TIMESTAMP updated "%Y%m%d%H%M%S" UTC)
 
 string(REPLACE "." "/" group_path ${GROUP})
@@ -25,20 +13,10 @@ set(base ${dir}/${ARTIFACT}-${VERSION})
 file(REMOVE_RECURSE ${REPO} ${STAGE})
 file(MAKE_DIRECTORY ${dir} ${STAGE})
 
-# A jar of a folder's files in sorted order, dated by the commit, with the licence beside them.
+# A jar of a folder's files, with the licence beside them.
 function(dated_jar jar folder)
     file(COPY ${SOURCE_DIR}/LICENSE DESTINATION ${folder}/META-INF)
-    file(GLOB_RECURSE entries RELATIVE ${folder} ${folder}/*)
-    list(SORT entries)
-    set(args)
-    foreach(entry ${entries})
-        list(APPEND args -C ${folder} ${entry})
-    endforeach()
-    execute_process(COMMAND ${JAR_TOOL} --create --file ${jar} --no-manifest --date ${date} ${args}
-        RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "maven-repo: cannot write ${jar}")
-    endif()
+    hostgauge_dated_jar(${jar} ${folder} --no-manifest)
 endfunction()
 
 file(COPY_FILE ${JAR} ${base}.jar)
