@@ -1,5 +1,5 @@
 # Shared by the cmake -P scripts that write jars: the check of their variables, the commit's date
-# (SOURCE_DATE_EPOCH when set) and a jar of a folder's files in sorted order dated by it.
+# (see packaging/source-date-epoch) and a jar of a folder's files in sorted order dated by it.
 macro(hostgauge_require script)
     foreach(v ${ARGN})
         if(NOT DEFINED ${v})
@@ -8,14 +8,12 @@ macro(hostgauge_require script)
     endforeach()
 endmacro()
 
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-    if(failed OR epoch STREQUAL "")
-        set(epoch 315532800)  # no commit to date it by: 1980-01-01, the earliest a zip can hold
-    endif()
-    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+execute_process(COMMAND ${SOURCE_DIR}/packaging/source-date-epoch ${SOURCE_DIR}
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "cannot date the jar")  # the script said why
 endif()
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)  # from SOURCE_DATE_EPOCH
 
 # Writes `jar` from every file under `folder`; further arguments go to the jar tool (a manifest).
