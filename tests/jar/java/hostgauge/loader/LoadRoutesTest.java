@@ -109,13 +109,25 @@ class LoadRoutesTest {
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
     }
 
+    /**
+     * The loader's folder under java.io.tmpdir made first by another user (who would block this
+     * one for good in a sticky /tmp): left alone, and a fresh private folder beside it serves
+     * this load and goes with the copy.
+     */
     @Test
     @EnabledIfSystemProperty(named = MODE, matches = "foreign-folder")
-    void aFolderOfAnotherUserIsRefused() throws Exception {
-        String message = JarTesting.loadError();
-        assertTrue(message.contains("belongs to another user"), message);
-        assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
-        Path dir = Paths.get(System.getProperty("java.io.tmpdir"));
-        assertEquals(0, JarTesting.filesIn(dir).size(), "nothing written there");
+    void aFolderTakenByAnotherUserIsLeftAndAFreshOneServes() throws Exception {
+        Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath();
+        Path taken = tmp.resolve("hostgauge-" + NativeLoader.uid());
+        assertTrue(Files.isDirectory(taken), "the test's script made " + taken);
+        GestoreNative g = new GestoreNative();
+        assertTrue(g.getMemNative() > 0);
+        List<String> copies = JarTesting.mapped(taken + "-");
+        assertEquals(1, copies.size(), "one copy, from a fresh folder beside it: " + JarTesting.mapped("hostgauge-"));
+        assertTrue(copies.get(0).endsWith(" (deleted)"), copies.get(0));
+        assertEquals(0, JarTesting.filesIn(taken).size(), "nothing written into the other user's folder");
+        try (java.util.stream.Stream<Path> entries = Files.list(tmp)) {
+            assertEquals(1, entries.count(), "the fresh folder is gone; only the taken one is left");
+        }
     }
 }

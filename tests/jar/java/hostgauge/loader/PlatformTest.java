@@ -55,9 +55,9 @@ class PlatformTest {
             {"", "", "-", "no"},
         };
         for (String[] c : cases) {
-            String platform = Platform.of(c[0], c[1]);
+            String platform = NativeLoader.platform(c[0], c[1]);
             assertEquals(c[2], platform, c[0] + " / " + c[1]);
-            assertEquals(c[3].equals("yes"), Platform.BUNDLED.contains(platform), platform);
+            assertEquals(c[3].equals("yes"), NativeLoader.BUNDLED.contains(platform), platform);
         }
     }
 
@@ -66,8 +66,8 @@ class PlatformTest {
         Locale saved = Locale.getDefault();
         Locale.setDefault(new Locale("tr", "TR"));
         try {
-            assertEquals("linux-x86_64", Platform.of("LINUX", "AMD64"));
-            assertEquals("windows-x86", Platform.of("WINDOWS 10", "I386"));
+            assertEquals("linux-x86_64", NativeLoader.platform("LINUX", "AMD64"));
+            assertEquals("windows-x86", NativeLoader.platform("WINDOWS 10", "I386"));
         } finally {
             Locale.setDefault(saved);
         }
@@ -87,9 +87,9 @@ class PlatformTest {
             {"windows-x86", "PE", "", "332"},
             {"windows-x86_64", "PE", "", "34404"},
         };
-        assertEquals(natives.length, Platform.BUNDLED.size());
+        assertEquals(natives.length, NativeLoader.BUNDLED.size());
         for (String[] n : natives) {
-            String resource = "/hostgauge/loader/" + n[0] + "/" + Platform.libraryFile(n[0]);
+            String resource = "/hostgauge/loader/" + n[0] + "/" + NativeLoader.libraryFile(n[0]);
             byte[] head = new byte[4096];
             try (InputStream in = PlatformTest.class.getResourceAsStream(resource)) {
                 assertNotNull(in, resource);

@@ -17,11 +17,11 @@ import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 @EnabledIfSystemProperty(named = "hostgauge.mode", matches = "unlistable")
 class UnlistableFolderTest {
     @Test
-    void theSweepOfAFolderThatCannotBeListedIsNoError() throws IOException {
+    void cleaningAFolderThatCannotBeListedIsNoError() throws IOException {
         Path dir = Paths.get(System.getProperty("hostgauge.unlistable"));
         Files.createDirectories(dir);
         for (int i = 0; i < 20; i++) {
-            Path copy = dir.resolve("hostgauge-" + i + ".dll");
+            Path copy = dir.resolve("hostgauge-" + i + "-0.dll");
             if (!Files.exists(copy)) Files.createFile(copy);
             Path marker = dir.resolve(copy.getFileName() + NativeLoader.MARKER);
             if (!Files.exists(marker)) Files.createFile(marker);
@@ -33,6 +33,6 @@ class UnlistableFolderTest {
                 }
             }
         });
-        NativeLoader.sweep(dir);
+        NativeLoader.clean(dir, ".dll", System.currentTimeMillis());
     }
 }
