@@ -424,11 +424,20 @@ public final class NativeLoader {
      * folder beside it.
      */
     Path defaultFolder(long uid) throws IOException {
-        Path base = Paths.get(System.getProperty("java.io.tmpdir", "")).toAbsolutePath();
+        String tmp = System.getProperty("java.io.tmpdir", "");
         String name = PREFIX + (uid >= 0 ? Long.toString(uid)
                 : System.getProperty("user.name", "").replaceAll("[^A-Za-z0-9._-]", "_"));
-        String refused;
-        if (!Files.isDirectory(base)) {
+        String refused = null;
+        Path base = null;
+        try {
+            base = Paths.get(tmp).toAbsolutePath();
+        } catch (RuntimeException e) {
+            // letters that the file name encoding cannot hold (LC_ALL=C)
+            refused = "java.io.tmpdir " + tmp + " cannot be used: " + e.getMessage();
+        }
+        if (base == null) {
+            // refused says why
+        } else if (!Files.isDirectory(base)) {
             refused = "java.io.tmpdir " + base + (Files.exists(base) ? " is not a folder" : " does not exist");
         } else {
             Path real = base.toRealPath();

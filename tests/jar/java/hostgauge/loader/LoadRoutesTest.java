@@ -98,6 +98,9 @@ class LoadRoutesTest {
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
         assertTrue(message.contains("the folder " + dir + " is on a file system mounted noexec"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
+        String copy = message.substring(message.indexOf(dir + "/hostgauge-"));
+        copy = copy.substring(0, copy.indexOf(".so") + 3);
+        assertEquals(message.indexOf(copy), message.lastIndexOf(copy), "the copy named once: " + message);
     }
 
     @Test
@@ -129,5 +132,121 @@ class LoadRoutesTest {
         try (java.util.stream.Stream<Path> entries = Files.list(tmp)) {
             assertEquals(1, entries.count(), "the fresh folder is gone; only the taken one is left");
         }
+    }
+
+    /**
+     * A named folder that others may write to without the sticky bit: another user could put his
+     * own library in place of the copy between its check and its load. Not used; nothing is
+     * written there.
+     */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "unsafe-named")
+    void aNamedFolderThatOthersCanWriteIsNotUsed() throws Exception {
+        String message = JarTesting.loadError();
+        String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
+        assertTrue(message.contains("the folder " + dir + " named by hostgauge.tmpdir is not safe for code: "
+                + dir + " can be written by other users (mode 0777) and is not sticky"), message);
+        assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
+        assertTrue(message.contains("\n  2. System.loadLibrary"), "went on: " + message);
+        assertEquals(0, JarTesting.filesIn(Paths.get(dir)).size());
+    }
+
+    /** A folder above the named one that belongs to another user, who could swap what is below. */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "foreign-ancestor")
+    void aNamedFolderUnderAnotherUsersFolderIsNotUsed() {
+        String message = JarTesting.loadError();
+        String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
+        String parent = Paths.get(dir).getParent().toString();
+        assertTrue(message.contains("is not safe for code: " + parent + " belongs to another user (uid 65534)"), message);
+    }
+
+    /**
+     * java.io.tmpdir that others may write to without the sticky bit (a Kubernetes emptyDir): the
+     * user's runtime folder serves instead, and nothing is written into java.io.tmpdir.
+     */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "unsafe-default")
+    void anUnsafeTmpdirGivesWayToTheRuntimeFolder() throws Exception {
+        assertTrue(new GestoreNative().getMemNative() > 0);
+        Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
+        List<String> copies = JarTesting.mapped(runtime + "/hostgauge/hostgauge-");
+        assertEquals(1, copies.size(), "one copy, from the runtime folder: " + JarTesting.mapped("hostgauge-"));
+        assertEquals(0, JarTesting.filesIn(Paths.get(System.getProperty("java.io.tmpdir"))).size());
+    }
+
+    /** No safe folder at all: one message that says which folders failed, why, and what to do. */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "no-safe-folder")
+    void withNoSafeFolderTheMessageSaysWhichFailedAndWhy() {
+        String message = JarTesting.loadError();
+        String tmp = System.getProperty("java.io.tmpdir");
+        String home = System.getProperty("user.home");
+        assertTrue(message.contains("java.io.tmpdir " + tmp + " is not safe for code: " + tmp
+                + " can be written by other users (mode 0777) and is not sticky"), message);
+        assertTrue(message.contains(home + "/.cache is not safe for code: " + home + " can be written"), message);
+        assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
+        assertTrue(message.contains("\n  2. System.loadLibrary"), "went on: " + message);
+    }
+
+    /** A missing java.io.tmpdir is not made (it would be made with the loader's own mode). */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "missing-tmpdir")
+    void aMissingTmpdirIsNotMadeAndSaidToBeMissing() {
+        String message = JarTesting.loadError();
+        String tmp = System.getProperty("java.io.tmpdir");
+        assertTrue(message.contains("java.io.tmpdir " + tmp + " does not exist"), message);
+        assertFalse(Files.exists(Paths.get(tmp)), tmp + " was made");
+    }
+
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "named-file")
+    void aNamedFileInPlaceOfAFolderIsSaidToBeAFile() {
+        String message = JarTesting.loadError();
+        String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
+        assertTrue(message.contains(dir + ", named by hostgauge.tmpdir, is not a folder"), message);
+    }
+
+    /**
+     * Two class loaders and hostgauge.library: the JDK loads a file into one class loader only,
+     * so the second gets a copy of it.
+     */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "forced-two-loaders")
+    void theNamedFileServesTwoClassLoaders() throws Exception {
+        String named = new File(System.getProperty(NativeLoader.LIBRARY_PROPERTY)).getCanonicalPath();
+        for (int i = 0; i < 2; i++) {
+            try (java.net.URLClassLoader loader = new java.net.URLClassLoader(
+                    new java.net.URL[] {JarTesting.jar().toUri().toURL()}, null)) {
+                Class<?> c = Class.forName("Vellaroska.GestoreNative", true, loader);
+                Object g = c.getConstructor().newInstance();
+                assertTrue((Long) c.getMethod("getMemNative").invoke(g) > 0, "class loader " + i);
+            }
+        }
+        assertEquals(1, JarTesting.mapped(named).size(), "the file itself, for the first");
+        String tmp = new File(System.getProperty("java.io.tmpdir")).getCanonicalPath();
+        assertEquals(1, JarTesting.mapped(tmp + "/hostgauge-").size(), "a copy for the second");
+    }
+
+    /** JDK 24 and later told to deny native access to code not granted it: a hint, not a crash. */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "denied")
+    void deniedNativeAccessNamesTheOption() {
+        String message = JarTesting.loadError();
+        assertTrue(message.contains("IllegalCallerException"), message);
+        assertTrue(message.contains("start it with --enable-native-access=ALL-UNNAMED"), message);
+        assertTrue(message.contains("\n  2. System.loadLibrary"), "went on: " + message);
+    }
+
+    /**
+     * java.io.tmpdir with letters that the C locale's file names cannot hold: no path can be made
+     * of it, so the cache folder in the home directory serves.
+     */
+    @Test
+    @EnabledIfSystemProperty(named = MODE, matches = "unencodable-tmpdir")
+    void aTmpdirThatCannotBeAPathGivesWayToTheCacheFolder() throws Exception {
+        assertTrue(new GestoreNative().getMemNative() > 0);
+        String cache = Paths.get(System.getProperty("user.home"), ".cache", "hostgauge").toRealPath().toString();
+        assertEquals(1, JarTesting.mapped(cache + "/hostgauge-").size(), JarTesting.mapped("hostgauge-").toString());
     }
 }

@@ -3,6 +3,7 @@ package hostgauge.loader;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import hostgauge.jvmtest.FreeTotals;
@@ -75,5 +76,48 @@ class SharingTest {
         byte[] buf = new byte[4096];
         for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
         return new String(out.toByteArray(), StandardCharsets.UTF_8);
+    }
+
+    /**
+     * A web application's layout: the loader's class in the parent class loader (here the
+     * test's own, with the jar), the application's own contract class in a child that loads it
+     * first. A native binds to the class loader of the class that loads it: each child's class
+     * must get the library, not the parent's loader.
+     */
+    @Test
+    void aContractClassInAChildClassLoaderGetsTheLibrary(@TempDir Path dir) throws Exception {
+        long total = FreeTotals.read()[0];
+        System.setProperty(NativeLoader.TMPDIR_PROPERTY, dir.toString());
+        try {
+            URL contract = Paths.get(System.getProperty("hostgauge.contract")).toUri().toURL();
+            for (int i = 0; i < 2; i++) {
+                try (URLClassLoader child = new ChildFirst(contract, SharingTest.class.getClassLoader())) {
+                    Class<?> c = Class.forName("Vellaroska.GestoreNative", true, child);
+                    assertSame(child, c.getClassLoader());
+                    Object g = c.getConstructor().newInstance();
+                    c.getMethod("getMemNative").invoke(g);
+                    assertEquals(total, c.getField("memTot").getLong(g), "child " + i);
+                    assertSame(SharingTest.class.getClassLoader(), NativeLoader.class.getClassLoader());
+                }
+            }
+        } finally {
+            System.clearProperty(NativeLoader.TMPDIR_PROPERTY);
+        }
+    }
+
+    /** Loads the contract class itself, everything else from its parent. */
+    private static final class ChildFirst extends URLClassLoader {
+        ChildFirst(URL classes, ClassLoader parent) {
+            super(new URL[] {classes}, parent);
+        }
+
+        @Override
+        protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
+            if (!name.startsWith("Vellaroska.")) return super.loadClass(name, resolve);
+            synchronized (getClassLoadingLock(name)) {
+                Class<?> c = findLoadedClass(name);
+                return c != null ? c : findClass(name);
+            }
+        }
     }
 }
