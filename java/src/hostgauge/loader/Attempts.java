@@ -50,7 +50,7 @@ final class Attempts {
     }
 
     UnsatisfiedLinkError error() {
-        StringBuilder message = new StringBuilder("hostgauge: no native library could be loaded for")
+        StringBuilder message = new StringBuilder(NativeLoader.LIBRARY).append(": no native library could be loaded for")
                 .append(" os.name \"").append(osName).append("\", os.arch \"").append(osArch)
                 .append("\" (").append(platform).append("). Attempts:");
         for (int i = 0; i < attempts.size(); i++) {

@@ -70,7 +70,7 @@ final class Folders {
                     refused.add(base + " is not safe for code: " + why);
                     continue;
                 }
-                Path dir = real.resolve("hostgauge");
+                Path dir = real.resolve(NativeLoader.LIBRARY);
                 String taken = NativeLoader.ownFolder(dir, uid);
                 if (taken == null) return dir;
                 refused.add(taken);

@@ -49,6 +49,12 @@ public final class NativeLoader {
     /** The folder for the copies of bundled natives, instead of one under java.io.tmpdir. */
     public static final String TMPDIR_PROPERTY = "hostgauge.tmpdir";
 
+    /**
+     * The library's name. Built at run time: a shaded copy relocates every string that starts
+     * with its package's name, and this one must stay what the files are called.
+     */
+    static final String LIBRARY = "host".concat("gauge");
+
     /** The start of every copy's name: hostgauge-PID-N.so (or .dll). */
     static final String PREFIX = "hostgauge-";
     /** Marks a copy that could not be deleted once loaded (Windows holds loaded DLLs). */
@@ -164,7 +170,7 @@ public final class NativeLoader {
         }
 
         try {
-            systemLoad("loadLibrary", "hostgauge");
+            systemLoad("loadLibrary", LIBRARY);
             attempts = null;
         } catch (Exception | LinkageError e) {
             attempts().libraryPathFailed(e);
@@ -324,7 +330,7 @@ public final class NativeLoader {
 
     /** The file name of the native library on that platform. */
     static String libraryFile(String platform) {
-        return platform.startsWith("windows-") ? "hostgauge.dll" : "libhostgauge.so";
+        return platform.startsWith("windows-") ? LIBRARY + ".dll" : "lib" + LIBRARY + ".so";
     }
 
 
