@@ -8,6 +8,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayList;
 import java.util.EnumSet;
 import java.util.List;
@@ -105,6 +106,23 @@ final class Folders {
                     StandardOpenOption.WRITE), NativeLoader.ownerOnly(false)));
         } catch (FileAlreadyExistsException e) {
             return null;
+        }
+    }
+
+    /**
+     * Where files have an owner but no POSIX mode (Windows): why the folder is not fit for the
+     * copy just made in it, or null. It must belong to whoever owns the copy (this user, or the
+     * administrators for an elevated process), or to the system.
+     */
+    static String foreignOwner(Path dir, Path copy) {
+        try {
+            UserPrincipal folder = Files.getOwner(dir);
+            if (folder.equals(Files.getOwner(copy))) return null;
+            String name = folder.getName();
+            if (name.equals("NT AUTHORITY\\SYSTEM") || name.equals("BUILTIN\\Administrators")) return null;
+            return "the folder " + dir + " belongs to " + name;
+        } catch (IOException | RuntimeException noOwners) {
+            return null;  // a file system without owners: nothing to compare
         }
     }
 

@@ -243,6 +243,15 @@ public final class NativeLoader {
         }
         boolean inUse = false;
         try {
+            if (uid < 0) {
+                // No mode to check (Windows): at least the folder must be this user's, as the copy is.
+                String foreign = Folders.foreignOwner(dir, copy);
+                if (foreign != null) {
+                    out.close();
+                    throw new IOException(foreign + "; name a folder of your own with "
+                            + Attempts.flag(TMPDIR_PROPERTY));
+                }
+            }
             try {
                 out.write(bytes);
             } catch (IOException e) {
