@@ -11,6 +11,7 @@ import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.net.URL;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
@@ -353,7 +354,7 @@ public final class NativeLoader {
             ProtectionDomain domain = NativeLoader.class.getProtectionDomain();
             URL location = domain.getCodeSource() == null ? null : domain.getCodeSource().getLocation();
             if (location != null && "file".equals(location.getProtocol())) {
-                File file = new File(location.toURI());
+                File file = new File(decode(location.getPath()));
                 if (file.isFile()) jar = file;
             }
         } catch (Exception notAFile) {
@@ -378,6 +379,31 @@ public final class NativeLoader {
         } finally {
             in.close();
         }
+    }
+
+    /**
+     * A file URL's path with its %XX escapes decoded as UTF-8; plainer than a URI, whose parser a
+     * fresh JVM would load for this alone.
+     */
+    static String decode(String path) {
+        if (path.indexOf('%') < 0) return path;
+        StringBuilder out = new StringBuilder(path.length());
+        ByteArrayOutputStream run = new ByteArrayOutputStream();
+        for (int i = 0; i < path.length(); i++) {
+            int high = i + 2 < path.length() ? Character.digit(path.charAt(i + 1), 16) : -1;
+            int low = high >= 0 ? Character.digit(path.charAt(i + 2), 16) : -1;
+            if (path.charAt(i) == '%' && low >= 0) {
+                run.write(high * 16 + low);  // a run of escapes is one UTF-8 sequence or more
+                i += 2;
+                continue;
+            }
+            if (run.size() > 0) {
+                out.append(new String(run.toByteArray(), StandardCharsets.UTF_8));
+                run.reset();
+            }
+            out.append(path.charAt(i));
+        }
+        return out.append(new String(run.toByteArray(), StandardCharsets.UTF_8)).toString();
     }
 
     static byte[] readFile(File file) throws IOException {
