@@ -44,13 +44,15 @@ final class Attempts {
         } catch (RuntimeException unreadable) {
             // the message says what it says
         }
-        String where = String.valueOf(e.getMessage()).contains(path) ? "" : " (java.library.path " + path + ")";
+        String where = String.valueOf(e.getMessage()).contains(path) ? ""
+                : " (java.library.path " + path + ")";
         attempts.add("System.loadLibrary(\"hostgauge\"): " + describe(e) + where);
         causes.add(e);
     }
 
     UnsatisfiedLinkError error() {
-        StringBuilder message = new StringBuilder(NativeLoader.LIBRARY).append(": no native library could be loaded for")
+        StringBuilder message = new StringBuilder(NativeLoader.LIBRARY)
+                .append(": no native library could be loaded for")
                 .append(" os.name \"").append(osName).append("\", os.arch \"").append(osArch)
                 .append("\" (").append(platform).append("). Attempts:");
         for (int i = 0; i < attempts.size(); i++) {

@@ -33,7 +33,8 @@ final class Folders {
         Path real = dir.toRealPath();
         String why = uid >= 0 ? NativeLoader.unsafe(real, uid) : null;
         if (why != null) {
-            throw new IOException("the folder " + dir + " named by " + property + " is not safe for code: " + why);
+            throw new IOException("the folder " + dir + " named by " + property + " is not safe for code: "
+                    + why);
         }
         return real;
     }
@@ -102,8 +103,9 @@ final class Folders {
      */
     static OutputStream createOwnerOnly(Path copy) throws IOException {
         try {
-            return Channels.newOutputStream(Files.newByteChannel(copy, EnumSet.of(StandardOpenOption.CREATE_NEW,
-                    StandardOpenOption.WRITE), NativeLoader.ownerOnly(false)));
+            return Channels.newOutputStream(Files.newByteChannel(copy,
+                    EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE),
+                    NativeLoader.ownerOnly(false)));
         } catch (FileAlreadyExistsException e) {
             return null;
         }

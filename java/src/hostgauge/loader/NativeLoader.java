@@ -112,6 +112,9 @@ public final class NativeLoader {
 
     // One load.
     private final MethodHandles.Lookup caller;
+    private String osName = "";
+    private String osArch = "";
+    private String platform = "";
     /** The failed attempts; null while none has failed. */
     Attempts attempts;
     /** The copy's folder: nobody else can enter it; made for this load alone. */
@@ -121,10 +124,6 @@ public final class NativeLoader {
     NativeLoader(MethodHandles.Lookup caller) {
         this.caller = caller;
     }
-
-    private String osName = "";
-    private String osArch = "";
-    private String platform = "";
 
     private Attempts attempts() {
         if (attempts == null) attempts = new Attempts(osName, osArch, platform);
@@ -151,7 +150,8 @@ public final class NativeLoader {
                 loadNamed(new File(forced).getAbsolutePath());
                 attempts = null;
             } catch (Exception | LinkageError e) {
-                attempts().failed("the file named by " + LIBRARY_PROPERTY + ", " + new File(forced).getAbsolutePath(), e);
+                attempts().failed("the file named by " + LIBRARY_PROPERTY + ", "
+                        + new File(forced).getAbsolutePath(), e);
             }
             return;  // that file alone
         }
@@ -211,7 +211,8 @@ public final class NativeLoader {
         } catch (UnsatisfiedLinkError e) {
             if (!String.valueOf(e.getMessage()).contains("already loaded in another classloader")) throw e;
             String name = new File(path).getName();
-            loadCopy(readFile(new File(path)), name.contains(".") ? name.substring(name.lastIndexOf('.')) : "");
+            String suffix = name.contains(".") ? name.substring(name.lastIndexOf('.')) : "";
+            loadCopy(readFile(new File(path)), suffix);
         }
     }
 
@@ -233,7 +234,8 @@ public final class NativeLoader {
         OutputStream out = null;
         for (int k = 0; out == null; k++) {
             // The JDK knows a loaded file by its path, in every class loader: a name is never reused.
-            copy = dir.resolve(PREFIX + (pid >= 0 ? pid : 0) + "-" + (System.nanoTime() & Long.MAX_VALUE) + suffix);
+            long n = System.nanoTime() & Long.MAX_VALUE;
+            copy = dir.resolve(PREFIX + (pid >= 0 ? pid : 0) + "-" + n + suffix);
             try {
                 out = privateFolder ? createPrivate(copy.toFile()) : Folders.createOwnerOnly(copy);
             } catch (IOException e) {
@@ -452,7 +454,8 @@ public final class NativeLoader {
                 return p + " belongs to another user (uid " + owner + ")";
             }
             if ((mode & GROUP_OR_OTHER_WRITE) != 0 && (mode & STICKY) == 0) {
-                return p + " can be written by other users (mode " + Folders.octal(mode) + ") and is not sticky";
+                return p + " can be written by other users (mode " + Folders.octal(mode)
+                        + ") and is not sticky";
             }
         }
         return null;
@@ -479,7 +482,8 @@ public final class NativeLoader {
         if (base == null) {
             // refused says why
         } else if (!Files.isDirectory(base)) {
-            refused = "java.io.tmpdir " + base + (Files.exists(base) ? " is not a folder" : " does not exist");
+            refused = "java.io.tmpdir " + base
+                    + (Files.exists(base) ? " is not a folder" : " does not exist");
         } else {
             Path real = base.toRealPath();
             String why = uid >= 0 ? unsafe(real, uid) : null;
@@ -512,7 +516,8 @@ public final class NativeLoader {
             }
         }
         if (uid < 0) return null;
-        Map<String, Object> a = Files.readAttributes(dir, "unix:uid,mode,isDirectory", LinkOption.NOFOLLOW_LINKS);
+        Map<String, Object> a = Files.readAttributes(dir, "unix:uid,mode,isDirectory",
+                LinkOption.NOFOLLOW_LINKS);
         if (!(Boolean) a.get("isDirectory")) return dir + " is not a folder (a link?)";
         long owner = ((Number) a.get("uid")).longValue();
         if (owner != uid) return dir + " belongs to another user (uid " + owner + ")";
@@ -525,7 +530,8 @@ public final class NativeLoader {
     static FileAttribute<?>[] ownerOnly(boolean folder) {
         if (File.separatorChar != '/') return new FileAttribute<?>[0];
         return new FileAttribute<?>[] {
-            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
+            PosixFilePermissions.asFileAttribute(
+                    PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
         };
     }
 
@@ -567,9 +573,8 @@ public final class NativeLoader {
                 }
                 long pid = pidOf(name, suffix);
                 if (pid < 0 || alive(pid)) continue;
-                if (now - Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS).toMillis() < LEFTOVER_AGE_MILLIS) {
-                    continue;
-                }
+                long age = now - Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS).toMillis();
+                if (age < LEFTOVER_AGE_MILLIS) continue;
                 removeCopy(entry);
             } catch (IOException | RuntimeException stillHeld) {
                 // held by a running JVM, or gone already: try again next time
