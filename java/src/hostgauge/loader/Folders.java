@@ -133,6 +133,25 @@ final class Folders {
         return "0000".substring(Math.min(4, s.length())) + s;
     }
 
+    /**
+     * The uid where /proc cannot tell it, from the JDK's own Unix module. Trusted only with a
+     * user name: for a uid without a passwd entry that module reports uid 0. Without a uid the
+     * folders cannot be checked, so no copy is made.
+     */
+    static long userId(Exception noProc) throws IOException {
+        try {
+            Class<?> unix = Class.forName("com.sun.security.auth.module.UnixSystem");
+            Object system = unix.getConstructor().newInstance();
+            if (unix.getMethod("getUsername").invoke(system) != null) {
+                return ((Number) unix.getMethod("getUid").invoke(system)).longValue();
+            }
+        } catch (ReflectiveOperationException | RuntimeException | LinkageError notThere) {
+            // said below
+        }
+        throw new IOException("cannot tell this process's uid, which the folders of copies are checked"
+                + " against (/proc/self: " + noProc + ")");
+    }
+
     /** ProcessHandle where the JDK has it (9 and later): this process's id, or -1. */
     static long processId() {
         try {

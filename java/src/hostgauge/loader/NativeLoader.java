@@ -422,12 +422,13 @@ public final class NativeLoader {
     }
 
     /** This process's uid, or -1 where the platform has no owner and mode view (Windows). */
-    static long uid() {
+    static long uid() throws IOException {
         try {
             // /proc/self belongs to the process's effective uid, the owner of what it creates.
             return ((Number) Files.getAttribute(Paths.get("/proc/self"), "unix:uid")).longValue();
         } catch (IOException | RuntimeException e) {
-            return -1;
+            if (File.separatorChar != '/') return -1;
+            return Folders.userId(e);  // no /proc
         }
     }
 
