@@ -480,12 +480,10 @@ public final class NativeLoader {
             // letters that the file name encoding cannot hold (LC_ALL=C)
             refused = "java.io.tmpdir " + tmp + " cannot be used: " + e.getMessage();
         }
-        if (base == null) {
-            // refused says why
-        } else if (!Files.isDirectory(base)) {
+        if (base != null && !Files.isDirectory(base)) {
             refused = "java.io.tmpdir " + base
                     + (Files.exists(base) ? " is not a folder" : " does not exist");
-        } else {
+        } else if (base != null) {
             Path real = base.toRealPath();
             String why = uid >= 0 ? unsafe(real, uid) : null;
             if (why == null) {
