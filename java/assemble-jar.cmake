@@ -1,5 +1,5 @@
 # Assembles the jar (run by java/jar.cmake with cmake -P). Reproducible: entries in sorted order,
-# every timestamp the commit's (SOURCE_DATE_EPOCH when set), no build path inside.
+# every timestamp the commit's (packaging/source-date-epoch), no build path inside.
 include(${CMAKE_CURRENT_LIST_DIR}/dated-jar.cmake)
 hostgauge_require(assemble-jar JAR_TOOL VERSION SOURCE_DIR CLASSES STAGE DIST JAR NATIVES)
 

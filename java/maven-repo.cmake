@@ -1,7 +1,7 @@
 # Writes a Maven repository in the standard layout holding one artifact: the jar, its pom, a
 # -sources.jar and a -javadoc.jar (the public API), each with .sha1, .md5 and .sha256, and the
 # artifact's maven-metadata.xml. Run by java/jar.cmake with cmake -P after the jar is assembled.
-# Reproducible like the jar: every date is the commit's (SOURCE_DATE_EPOCH when set).
+# Reproducible like the jar: every date is the commit's (packaging/source-date-epoch).
 include(${CMAKE_CURRENT_LIST_DIR}/dated-jar.cmake)
 hostgauge_require(maven-repo JAR_TOOL JAVADOC VERSION GROUP ARTIFACT SOURCE_DIR JAR STAGE REPO)
 string(TIMESTAMP updated "%Y%m%d%H%M%S" UTC)

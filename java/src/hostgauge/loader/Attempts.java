@@ -46,7 +46,7 @@ final class Attempts {
         }
         String where = String.valueOf(e.getMessage()).contains(path) ? ""
                 : " (java.library.path " + path + ")";
-        attempts.add("System.loadLibrary(\"hostgauge\"): " + describe(e) + where);
+        attempts.add("System.loadLibrary(\"" + NativeLoader.LIBRARY + "\"): " + describe(e) + where);
         causes.add(e);
     }
 

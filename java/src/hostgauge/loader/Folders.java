@@ -155,9 +155,8 @@ final class Folders {
     /** ProcessHandle where the JDK has it (9 and later): this process's id, or -1. */
     static long processId() {
         try {
-            Class<?> handle = Class.forName("java.lang.ProcessHandle");
-            Object current = handle.getMethod("current").invoke(null);
-            return ((Number) handle.getMethod("pid").invoke(current)).longValue();
+            Object current = processHandle().getMethod("current").invoke(null);
+            return ((Number) processHandle().getMethod("pid").invoke(current)).longValue();
         } catch (ReflectiveOperationException | RuntimeException | LinkageError notThere) {
             return -1;
         }
@@ -166,11 +165,15 @@ final class Folders {
     /** Whether a process of that id runs, from ProcessHandle; true when it cannot be told. */
     static boolean processAlive(long pid) {
         try {
-            Class<?> handle = Class.forName("java.lang.ProcessHandle");
-            Object found = handle.getMethod("of", long.class).invoke(null, pid);
+            Object found = processHandle().getMethod("of", long.class).invoke(null, pid);
             return (Boolean) found.getClass().getMethod("isPresent").invoke(found);
         } catch (ReflectiveOperationException | RuntimeException | LinkageError cannotTell) {
             return true;
         }
+    }
+
+    /** Looked up by name: the jar is compiled for Java 8, which has no ProcessHandle. */
+    private static Class<?> processHandle() throws ClassNotFoundException {
+        return Class.forName("java.lang.ProcessHandle");
     }
 }

@@ -558,20 +558,22 @@ public final class NativeLoader {
         // java.io's listing: no stream classes to load on a fresh JVM; null when it fails.
         String[] names = dir.toFile().list();
         if (names == null) return;
+        String marked = suffix + MARKER;
         for (String name : names) {
-            Path entry = dir.resolve(name);
+            // Names first: a named folder may hold many files that are not the loader's.
             try {
-                if (name.endsWith(suffix + MARKER)) {
+                if (name.endsWith(marked)) {
                     String copyName = name.substring(0, name.length() - MARKER.length());
                     if (pidOf(copyName, suffix) < 0) continue;
-                    Path copy = entry.resolveSibling(copyName);
+                    Path copy = dir.resolve(copyName);
                     if (!Files.exists(copy, LinkOption.NOFOLLOW_LINKS) || removeCopy(copy)) {
-                        Files.deleteIfExists(entry);
+                        Files.deleteIfExists(dir.resolve(name));
                     }
                     continue;
                 }
                 long pid = pidOf(name, suffix);
                 if (pid < 0 || alive(pid)) continue;
+                Path entry = dir.resolve(name);
                 long age = now - Files.getLastModifiedTime(entry, LinkOption.NOFOLLOW_LINKS).toMillis();
                 if (age < LEFTOVER_AGE_MILLIS) continue;
                 removeCopy(entry);
