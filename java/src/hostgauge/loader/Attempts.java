@@ -2,8 +2,12 @@ package hostgauge.loader;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
@@ -20,11 +24,15 @@ final class Attempts {
     private final String osName;
     private final String osArch;
     private final String platform;
+    /** The class that loads: JDK 24 and later grant native access to its module. */
+    private final Class<?> loading;
+    private boolean nativeAccessHinted;
 
-    Attempts(String osName, String osArch, String platform) {
+    Attempts(String osName, String osArch, String platform, Class<?> loading) {
         this.osName = osName;
         this.osArch = osArch;
         this.platform = platform;
+        this.loading = loading;
     }
 
     void add(String attempt) {
@@ -64,15 +72,48 @@ final class Attempts {
     }
 
     /** A throwable as one line of an attempt, with a hint where the JVM itself refused. */
-    static String describe(Throwable e) {
-        String text = e instanceof IOException || e instanceof UnsatisfiedLinkError
-                ? String.valueOf(e.getMessage()) : e.toString();
-        if (e.getClass().getName().equals("java.lang.IllegalCallerException")) {
+    private String describe(Throwable e) {
+        String text = reason(e);
+        if (e.getClass().getName().equals("java.lang.IllegalCallerException") && !nativeAccessHinted) {
+            nativeAccessHinted = true;  // each route is refused alike: once is enough
             // JDK 24 and later with --illegal-native-access=deny
             text += " (this JVM lets only code granted native access load a library: start it with"
-                    + " --enable-native-access=ALL-UNNAMED, or the module's name)";
+                    + " --enable-native-access=" + module(loading) + ")";
         }
         return text;
+    }
+
+    /** The name of the class's module for --enable-native-access: its own, or ALL-UNNAMED. */
+    static String module(Class<?> c) {
+        try {
+            // Java 9 and later; the jar is compiled for 8.
+            Object module = Class.class.getMethod("getModule").invoke(c);
+            Object name = module.getClass().getMethod("getName").invoke(module);
+            if (name != null) return (String) name;
+        } catch (ReflectiveOperationException | RuntimeException noModules) {
+            // Java 8
+        }
+        return "ALL-UNNAMED";
+    }
+
+    /**
+     * A failure as a short sentence: the message, without the exception's class; a file system's
+     * error names its file and what went wrong.
+     */
+    static String reason(Throwable e) {
+        if (e instanceof FileSystemException) {
+            FileSystemException f = (FileSystemException) e;
+            String why = f.getReason();
+            if (why == null) {
+                why = e instanceof AccessDeniedException ? "permission denied"
+                        : e instanceof NoSuchFileException ? "does not exist"
+                        : e instanceof FileAlreadyExistsException ? "exists already"
+                        : e instanceof NotDirectoryException ? "is not a folder" : "cannot be used";
+            }
+            return f.getFile() == null ? why : f.getFile() + ": " + why;
+        }
+        String message = e.getMessage();
+        return message != null ? message : "failed unexpectedly (" + e.getClass().getSimpleName() + ")";
     }
 
     /** The option that sets a property, built from the name the code reads (a shaded copy renames it). */
@@ -80,22 +121,41 @@ final class Attempts {
         return "-D" + property + "=<folder>";
     }
 
-    static IOException noFolder(IOException e) {
-        return new IOException(e.getMessage() + "; name a folder of your own that only you (or root) can"
-                + " write, and every folder above it, with " + flag(NativeLoader.TMPDIR_PROPERTY), e);
+    /** The reasons so far with one more. */
+    static StringBuilder refused(StringBuilder reasons, Throwable e) {
+        if (reasons == null) return new StringBuilder(reason(e));
+        return reasons.append("; ").append(reason(e));
     }
 
-    /** The failure with its reason and what to do about it. */
-    static IOException withHint(String what, IOException e) {
-        return new IOException(what + ": " + reason(e) + "; name a writable folder with "
-                + flag(NativeLoader.TMPDIR_PROPERTY), e);
-    }
-
-    static String reason(IOException e) {
-        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
-            return ((FileSystemException) e).getReason();
+    /**
+     * No parent folder could hold a copy: why each could not, and what to do. Where the root
+     * folder itself belongs to someone else (a user namespace that does not map root, as build
+     * sandboxes have), no folder can pass, so only the routes that need none can help.
+     */
+    static IOException noFolder(CharSequence reasons, long uid) {
+        String message = "no folder can hold a copy of the native: " + reasons;
+        long rootOwner = 0;
+        try {
+            if (uid >= 0) rootOwner = ((Number) Files.getAttribute(Paths.get("/"), "unix:uid")).longValue();
+        } catch (IOException | RuntimeException cannotTell) {
+            // the usual hint
         }
-        return e.toString();
+        if (rootOwner != 0 && rootOwner != uid) {
+            message += "; every folder lies under /, which belongs to uid " + rootOwner + " here (a user"
+                    + " namespace that does not map root?), so none can be trusted with code: name the"
+                    + " library with -D" + NativeLoader.LIBRARY_PROPERTY + "=<file>, or put it on"
+                    + " java.library.path";
+        } else {
+            message += "; name a folder of your own that only you (or root) can write, and every folder"
+                    + " above it, with " + flag(NativeLoader.TMPDIR_PROPERTY);
+        }
+        return new IOException(message);
+    }
+
+    static IOException cannotWrite(Path dir, IOException e) {
+        String why = e instanceof FileSystemException && ((FileSystemException) e).getReason() != null
+                ? ((FileSystemException) e).getReason() : reason(e);
+        return new IOException("cannot write a copy into " + dir + ": " + why, e);
     }
 
     /** The error of a copy that would not load, with the JDK's reason once and what to do. */

@@ -1,95 +1,177 @@
 package hostgauge.loader;
 
+import java.io.File;
 import java.io.IOException;
-import java.io.OutputStream;
-import java.nio.channels.Channels;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
-import java.util.ArrayList;
-import java.util.EnumSet;
-import java.util.List;
+import java.util.Map;
 
 /**
- * The rarer folders of copies: one named by the property, the user's own private folders when
- * java.io.tmpdir cannot be used, a fresh folder when the user's is taken, and what Windows needs.
- * Loaded only when a load takes one of them.
+ * Where copies go. Only ever into a folder that the loader made for this user and that nobody
+ * else can enter: {@code hostgauge-<uid>} in a parent folder, or, where another user holds that
+ * name, a fresh {@code hostgauge-<uid>-<n>} beside it. The parent is the folder named by the
+ * property, else java.io.tmpdir, $XDG_RUNTIME_DIR and the cache folder in turn; it and every
+ * folder above it must belong to root or to this user and be writable by nobody else unless
+ * sticky, so no other user can rename, replace or link anything on the way to the copy.
  */
 final class Folders {
     private Folders() {}
 
-    /** The folder named by the property: used as it is, if it is a folder that passes the check. */
-    static Path named(String property, String value, long uid) throws IOException {
-        Path dir = Paths.get(value).toAbsolutePath();
-        if (!Files.exists(dir)) {
-            throw new IOException("the folder " + dir + " named by " + property + " does not exist");
-        }
-        if (!Files.isDirectory(dir)) {
-            throw new IOException(dir + ", named by " + property + ", is not a folder");
-        }
-        Path real = dir.toRealPath();
-        String why = uid >= 0 ? NativeLoader.unsafe(real, uid) : null;
-        if (why != null) {
-            throw new IOException("the folder " + dir + " named by " + property + " is not safe for code: "
-                    + why);
-        }
-        return real;
+    /** The start of the loader's folders and of the copies in them. */
+    static final String PREFIX = "hostgauge-";
+
+    private static final int GROUP_OR_OTHER_WRITE = 0022;
+    private static final int STICKY = 01000;
+
+    /** How many parents a load may try: the named one alone, or the three defaults. */
+    static int parents(String named) {
+        return named != null ? 1 : 3;
     }
 
     /**
-     * The user's runtime folder ($XDG_RUNTIME_DIR), then the cache folder in the home directory
-     * ($XDG_CACHE_HOME, or ~/.cache, made if missing): the first that passes the check, with a
-     * folder "hostgauge" of the user's own in it.
+     * The folder for a copy in the i-th parent: the user's own, made owner-only if missing, or a
+     * fresh one when that is taken (then {@code load.freshFolder} is set).
+     *
+     * @throws IOException saying why this parent cannot serve
      */
-    static Path fallback(long uid, String refusedTmp) throws IOException {
-        List<String> refused = new ArrayList<>();
-        refused.add(refusedTmp);
-        List<Path> bases = new ArrayList<>();
-        String runtime = System.getenv("XDG_RUNTIME_DIR");
-        if (runtime != null && runtime.startsWith("/")) bases.add(Paths.get(runtime));
-        String cache = System.getenv("XDG_CACHE_HOME");
-        String home = System.getProperty("user.home", "");
-        if (cache != null && cache.startsWith("/")) {
-            bases.add(Paths.get(cache));
-        } else if (home.startsWith("/")) {
-            bases.add(Paths.get(home, ".cache"));
-        }
-        for (Path base : bases) {
-            try {
-                if (!Files.isDirectory(base)) {
-                    if (base.getParent() == null || !Files.isDirectory(base.getParent())) {
-                        refused.add(base + " does not exist");
-                        continue;
-                    }
-                    Files.createDirectories(base, NativeLoader.ownerOnly(true));
-                }
-                Path real = base.toRealPath();
-                String why = NativeLoader.unsafe(real, uid);
-                if (why != null) {
-                    refused.add(base + " is not safe for code: " + why);
-                    continue;
-                }
-                Path dir = real.resolve(NativeLoader.LIBRARY);
-                String taken = NativeLoader.ownFolder(dir, uid);
-                if (taken == null) return dir;
-                refused.add(taken);
-            } catch (IOException e) {
-                refused.add(base + ": " + Attempts.reason(e));
-            }
-        }
-        if (bases.isEmpty()) refused.add("no runtime folder ($XDG_RUNTIME_DIR) and no home directory");
-        throw new IOException("no folder is safe for a copy of the native: " + String.join("; ", refused));
+    static Path copyFolder(NativeLoader load, int i, String named, long uid, String suffix)
+            throws IOException {
+        Path parent = parent(i, named, uid);
+        String own = ownName(uid);
+        Path dir = parent.resolve(own);
+        String taken = ownFolder(dir, uid);
+        if (taken == null) return dir;
+        load.freshFolder = true;
+        return fresh(parent, own, uid, suffix, taken);
     }
 
-    /** A fresh private folder beside a user's folder that is taken, for this load alone. */
-    static Path fresh(Path base, String name, String taken) throws IOException {
-        for (int k = 0; ; k++) {
-            Path fresh = base.resolve(name + "-" + NativeLoader.pid() + "-" + (System.nanoTime() & 0xffffff));
+    /** The i-th parent, real (no link in it) and checked. */
+    static Path parent(int i, String named, long uid) throws IOException {
+        String what;
+        String value;
+        boolean make = false;  // the cache folder is made where the home directory has none
+        if (named != null) {
+            what = NativeLoader.TMPDIR_PROPERTY;
+            value = named;
+        } else if (i == 0) {
+            what = "java.io.tmpdir";
+            value = System.getProperty("java.io.tmpdir");
+        } else if (i == 1) {
+            what = "$XDG_RUNTIME_DIR";
+            value = System.getenv("XDG_RUNTIME_DIR");
+            if (value != null && !value.isEmpty() && !value.startsWith("/")) {
+                throw new IOException(what + " " + value + " is not an absolute path");
+            }
+        } else {
+            what = "the cache folder";
+            value = System.getenv("XDG_CACHE_HOME");
+            if (value == null || !value.startsWith("/")) {
+                String home = System.getProperty("user.home", "");
+                value = home.startsWith("/") ? home + "/.cache" : null;
+                if (value == null) throw new IOException("no cache folder: no home directory");
+            }
+            make = true;
+        }
+        return checkedParent(what, value, make, uid);
+    }
+
+    static Path checkedParent(String what, String value, boolean make, long uid) throws IOException {
+        if (value == null || value.isEmpty()) throw new IOException(what + " is not set");
+        Path path;
+        try {
+            path = Paths.get(value).toAbsolutePath();
+        } catch (InvalidPathException e) {
+            // letters that the file name encoding cannot hold (LC_ALL=C)
+            throw new IOException(what + " " + value + " cannot be a path here: " + e.getReason());
+        }
+        if (!Files.isDirectory(path)) {
+            boolean missing = !Files.exists(path, LinkOption.NOFOLLOW_LINKS);
+            Path above = path.getParent();
+            if (!make || !missing || above == null || !Files.isDirectory(above)) {
+                throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
+            }
             try {
-                return Files.createDirectory(fresh, NativeLoader.ownerOnly(true));
+                Files.createDirectory(path, ownerOnly(true));
+            } catch (FileAlreadyExistsException madeMeanwhile) {
+                // checked below like any other
+            }
+        }
+        Path real = path.toRealPath();
+        String why = uid >= 0 ? unsafe(real, uid) : null;
+        if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
+        return real;
+    }
+
+    /** hostgauge-UID; where there are no uids (Windows), the user's name made safe for a file. */
+    static String ownName(long uid) {
+        return PREFIX + (uid >= 0 ? Long.toString(uid)
+                : System.getProperty("user.name", "").replaceAll("[^A-Za-z0-9._-]", "_"));
+    }
+
+    /**
+     * Why a real path (no link in it) is not safe to hold code for this uid, or null when it is:
+     * every folder up to the root must belong to root or to the uid and be writable by nobody
+     * else, unless sticky.
+     */
+    static String unsafe(Path real, long uid) throws IOException {
+        for (Path p = real; p != null; p = p.getParent()) {
+            Map<String, Object> a = Files.readAttributes(p, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+            long owner = ((Number) a.get("uid")).longValue();
+            int mode = (Integer) a.get("mode");
+            if (owner != 0 && owner != uid) {
+                return p + " belongs to another user (uid " + owner + ")";
+            }
+            if ((mode & GROUP_OR_OTHER_WRITE) != 0 && (mode & STICKY) == 0) {
+                return p + " can be written by other users (mode " + octal(mode) + ") and is not sticky";
+            }
+        }
+        return null;
+    }
+
+    /**
+     * Makes the folder owner-only if it is missing; null when it is then a real folder (not a
+     * link) of this uid's own, else why not. One that others could enter is made owner-only.
+     */
+    static String ownFolder(Path dir, long uid) throws IOException {
+        if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
+            try {
+                Files.createDirectory(dir, ownerOnly(true));
+            } catch (IOException e) {
+                // Made just now by another JVM, or by someone else: checked below.
+                if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
+            }
+        }
+        if (uid < 0) return null;
+        Map<String, Object> a = Files.readAttributes(dir, "unix:uid,mode,isDirectory",
+                LinkOption.NOFOLLOW_LINKS);
+        if (!(Boolean) a.get("isDirectory")) return dir + " is not a folder (a link?)";
+        long owner = ((Number) a.get("uid")).longValue();
+        if (owner != uid) return dir + " belongs to another user (uid " + owner + ")";
+        if (((Integer) a.get("mode") & 0077) != 0) {
+            // Ours, in a parent that nobody else can change: no link can have taken its place.
+            Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
+        }
+        return null;
+    }
+
+    /**
+     * A fresh private folder beside the user's folder that is taken, for this load alone. The
+     * user's old fresh folders, which killed JVMs leave, go first.
+     */
+    static Path fresh(Path parent, String own, long uid, String suffix, String taken)
+            throws IOException {
+        Leftovers.cleanFresh(parent, own, uid, suffix, System.currentTimeMillis());
+        for (int k = 0; ; k++) {
+            Path fresh = parent.resolve(own + "-" + (System.nanoTime() & Long.MAX_VALUE));
+            try {
+                return Files.createDirectory(fresh, ownerOnly(true));
             } catch (IOException e) {
                 if (e instanceof FileAlreadyExistsException && k < 100) continue;
                 throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
@@ -97,18 +179,12 @@ final class Folders {
         }
     }
 
-    /**
-     * A copy in a folder that others can enter: owner-only from the start, whatever the umask;
-     * null when the name is taken.
-     */
-    static OutputStream createOwnerOnly(Path copy) throws IOException {
-        try {
-            return Channels.newOutputStream(Files.newByteChannel(copy,
-                    EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE),
-                    NativeLoader.ownerOnly(false)));
-        } catch (FileAlreadyExistsException e) {
-            return null;
-        }
+    static FileAttribute<?>[] ownerOnly(boolean folder) {
+        if (File.separatorChar != '/') return new FileAttribute<?>[0];
+        return new FileAttribute<?>[] {
+            PosixFilePermissions.asFileAttribute(
+                    PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
+        };
     }
 
     /**
@@ -133,12 +209,23 @@ final class Folders {
         return "0000".substring(Math.min(4, s.length())) + s;
     }
 
+    /** This process's uid, or -1 where the platform has no owner and mode view (Windows). */
+    static long uid() throws IOException {
+        try {
+            // /proc/self belongs to the process's effective uid, the owner of what it creates.
+            return ((Number) Files.getAttribute(Paths.get("/proc/self"), "unix:uid")).longValue();
+        } catch (IOException | RuntimeException e) {
+            if (File.separatorChar != '/') return -1;
+            return userId(e);  // no /proc
+        }
+    }
+
     /**
      * The uid where /proc cannot tell it, from the JDK's own Unix module. Trusted only with a
      * user name: for a uid without a passwd entry that module reports uid 0. Without a uid the
      * folders cannot be checked, so no copy is made.
      */
-    static long userId(Exception noProc) throws IOException {
+    private static long userId(Exception noProc) throws IOException {
         try {
             Class<?> unix = Class.forName("com.sun.security.auth.module.UnixSystem");
             Object system = unix.getConstructor().newInstance();
@@ -149,31 +236,6 @@ final class Folders {
             // said below
         }
         throw new IOException("cannot tell this process's uid, which the folders of copies are checked"
-                + " against (/proc/self: " + noProc + ")");
-    }
-
-    /** ProcessHandle where the JDK has it (9 and later): this process's id, or -1. */
-    static long processId() {
-        try {
-            Object current = processHandle().getMethod("current").invoke(null);
-            return ((Number) processHandle().getMethod("pid").invoke(current)).longValue();
-        } catch (ReflectiveOperationException | RuntimeException | LinkageError notThere) {
-            return -1;
-        }
-    }
-
-    /** Whether a process of that id runs, from ProcessHandle; true when it cannot be told. */
-    static boolean processAlive(long pid) {
-        try {
-            Object found = processHandle().getMethod("of", long.class).invoke(null, pid);
-            return (Boolean) found.getClass().getMethod("isPresent").invoke(found);
-        } catch (ReflectiveOperationException | RuntimeException | LinkageError cannotTell) {
-            return true;
-        }
-    }
-
-    /** Looked up by name: the jar is compiled for Java 8, which has no ProcessHandle. */
-    private static Class<?> processHandle() throws ClassNotFoundException {
-        return Class.forName("java.lang.ProcessHandle");
+                + " against (/proc/self: " + Attempts.reason(noProc) + ")");
     }
 }

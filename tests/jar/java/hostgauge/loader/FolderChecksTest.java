@@ -35,7 +35,7 @@ class FolderChecksTest {
 
     @Test
     void modesAlongThePath(@TempDir Path tmp) throws IOException {
-        long uid = NativeLoader.uid();
+        long uid = Folders.uid();
         Path base = tmp.toRealPath();
         // mode of the folder above the copies' | whether it may hold them
         Object[][] cases = {
@@ -47,7 +47,7 @@ class FolderChecksTest {
             Path parent = folder(base, "p" + Integer.toOctalString(mode), "rwx------");
             setMode(parent, mode);
             Path copies = folder(parent, "copies", "rwx------");
-            String why = NativeLoader.unsafe(copies, uid);
+            String why = Folders.unsafe(copies, uid);
             assertEquals(c[1], why == null, Integer.toOctalString(mode) + ": " + why);
             if (why != null) {
                 assertTrue(why.startsWith(parent + " can be written by other users (mode 0"), why);
@@ -57,15 +57,15 @@ class FolderChecksTest {
 
     @Test
     void aFolderAboveThatBelongsToAnotherUserIsRefused(@TempDir Path tmp) throws Exception {
-        assumeTrue(NativeLoader.uid() == 0, "needs root to hand a folder over");
+        assumeTrue(Folders.uid() == 0, "needs root to hand a folder over");
         Path parent = folder(tmp.toRealPath(), "theirs", "rwxr-xr-x");
         Path copies = folder(parent, "copies", "rwx------");
         UserPrincipal nobody = parent.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
         Files.setOwner(parent, nobody);
-        String why = NativeLoader.unsafe(copies, 0);
+        String why = Folders.unsafe(copies, 0);
         assertTrue(why != null && why.startsWith(parent + " belongs to another user (uid "), String.valueOf(why));
         // Where only owners can be compared (Windows), the folder must be the copy's owner's.
-        Path copy = Files.createFile(copies.resolve("hostgauge-1-1.dll"));
+        Path copy = Files.createFile(copies.resolve("hostgauge-1.dll"));
         assertEquals("the folder " + parent + " belongs to nobody", Folders.foreignOwner(parent, copy));
         assertNull(Folders.foreignOwner(copies, copy));
     }

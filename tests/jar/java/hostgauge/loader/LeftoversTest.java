@@ -1,92 +1,174 @@
 package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.File;
 import java.io.IOException;
+import java.net.URL;
+import java.net.URLClassLoader;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
-import java.util.Arrays;
+import java.nio.file.attribute.UserPrincipal;
+import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
- * What the loader removes from its folder before it writes a copy: its own leftovers, and nothing
- * that is not a copy of its own name pattern.
+ * What a load removes: old copies in the loader's own folder and the user's old fresh folders,
+ * decided by age alone; nothing of another user's, nothing through a link, nothing outside the
+ * loader's own folders.
  */
 @DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
 class LeftoversTest {
-    /** A pid that no process has: above the kernel's largest (2^22). */
-    private static final long GONE = 4_999_999;
     private static final long NOW = System.currentTimeMillis();
+    private static final long MINUTE = 60_000;
+    private static final long HOUR = 60 * MINUTE;
 
-    private static Path file(Path dir, String name, long ageMillis) throws IOException {
-        Path p = Files.createFile(dir.resolve(name));
+    private static Path aged(Path p, long ageMillis) throws IOException {
         Files.setLastModifiedTime(p, FileTime.fromMillis(NOW - ageMillis));
         return p;
     }
 
-    @Test
-    void marksAndCopiesOfJvmsThatAreGoneAreRemovedAndNothingElse(@TempDir Path dir) throws IOException {
-        long self = NativeLoader.pid();
-        // Windows: a loaded DLL is marked; once released, a later start removes copy and mark.
-        Path released = file(dir, "hostgauge-" + self + "-0.dll", 0);
-        Path releasedMark = file(dir, released.getFileName() + ".x", 0);
-        Path orphanMark = file(dir, "hostgauge-" + self + "-1.dll.x", 0);
-        // A running JVM's DLL refuses deletion; a folder with something in it does the same.
-        Path held = Files.createDirectory(dir.resolve("hostgauge-" + self + "-2.dll"));
-        Files.createFile(held.resolve("inside"));
-        Path heldMark = file(dir, held.getFileName() + ".x", 0);
-        // A JVM killed during a load: its copy goes once it is not recent.
-        Path killed = file(dir, "hostgauge-" + GONE + "-0.dll", 60_000);
-        Path killedRecently = file(dir, "hostgauge-" + GONE + "-1.dll", 0);
-        // A live JVM's copy between writing and loading.
-        Path live = file(dir, "hostgauge-" + self + "-3.dll", 60_000);
-        // Not the loader's: a user's file with a mark beside it, names close to a copy's.
-        List<Path> foreign = Arrays.asList(file(dir, "report.pdf", 60_000), file(dir, "report.pdf.x", 60_000),
-                file(dir, "hostgauge-x-1.dll", 60_000), file(dir, "hostgauge-" + GONE + ".dll", 60_000),
-                file(dir, "hostgauge-" + GONE + "-1.dll.bak", 60_000), file(dir, "hostgauge-" + GONE + "-2.so", 60_000));
-        // A link named as a copy of a JVM that is gone, to a file of the user's: neither is removed.
-        Path target = file(dir, "precious", 60_000);
-        Path link = Files.createSymbolicLink(dir.resolve("hostgauge-" + GONE + "-9.dll"), target);
-        Path linkMark = file(dir, link.getFileName() + ".x", 0);
+    private static Path file(Path dir, String name, long ageMillis) throws IOException {
+        return aged(Files.createFile(dir.resolve(name)), ageMillis);
+    }
 
-        NativeLoader.clean(dir, ".dll", NOW);
+    private static boolean exists(Path p) {
+        return Files.exists(p, LinkOption.NOFOLLOW_LINKS);
+    }
 
-        for (Path gone : new Path[] {released, releasedMark, orphanMark, killed}) {
-            assertFalse(Files.exists(gone), gone + " removed");
-        }
-        for (Path kept : new Path[] {held, heldMark, killedRecently, live, target, link, linkMark}) {
-            assertTrue(Files.exists(kept, java.nio.file.LinkOption.NOFOLLOW_LINKS), kept + " kept");
-        }
-        for (Path kept : foreign) assertTrue(Files.exists(kept), kept + " kept");
+    /** Only root can hand a file to another user; elsewhere those rows are left out. */
+    private static boolean giveAway(Path p) throws IOException {
+        if (Folders.uid() != 0) return false;
+        UserPrincipal nobody = p.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
+        Files.setOwner(p, nobody);
+        return true;
     }
 
     @Test
-    void linuxCopiesOfKilledJvmsGo(@TempDir Path dir) throws IOException {
-        Path killed = file(dir, "hostgauge-" + GONE + "-0.so", 60_000);
-        Path dll = file(dir, "hostgauge-" + GONE + "-0.dll", 60_000);
-        NativeLoader.clean(dir, ".so", NOW);
-        assertFalse(Files.exists(killed));
-        assertTrue(Files.exists(dll), "only copies of this platform's suffix");
-    }
-
-    @Test
-    void namesOfCopies() {
-        String[][] cases = {
-            {"hostgauge-123-0.so", "123"}, {"hostgauge-1-77.so", "1"}, {"hostgauge-123-.so", "-1"},
-            {"hostgauge--1.so", "-1"}, {"hostgauge-12a-1.so", "-1"}, {"hostgauge-123-0.so.x", "-1"},
-            {"hostgauge-1234567890123456789-1.so", "-1"}, {"xhostgauge-1-1.so", "-1"}, {"hostgauge-1-1-1.so", "-1"},
+    void oldCopiesInTheOwnFolderGoAndNothingElse(@TempDir Path dir) throws IOException {
+        Path target = file(dir.getParent(), dir.getFileName() + "-precious", HOUR);
+        // name | age | kind | whether a load removes it
+        Object[][] cases = {
+            {"hostgauge-1.so", HOUR, "file", true},
+            {"hostgauge-4.so", 11 * MINUTE, "file", true},
+            {"hostgauge-9223372036854775807.so", HOUR, "file", true},
+            // A JVM between writing and loading its copy, whatever its pid namespace.
+            {"hostgauge-2.so", 0L, "file", false},
+            {"hostgauge-3.so", 9 * MINUTE, "file", false},
+            // Other suffixes, marks and names that only look like a copy's.
+            {"hostgauge-5.dll", HOUR, "file", false},
+            {"hostgauge-1.so.x", HOUR, "file", false},
+            {"hostgauge-2024-06.so", HOUR, "file", false},
+            {"hostgauge-20240601-1.so", HOUR, "file", false},
+            {"hostgauge-.so", HOUR, "file", false},
+            {"hostgauge-12345678901234567890.so", HOUR, "file", false},
+            {"hostgauge-1a.so", HOUR, "file", false},
+            {"xhostgauge-1.so", HOUR, "file", false},
+            {"report.pdf", HOUR, "file", false},
+            // Never through a link, never a folder.
+            {"hostgauge-7.so", HOUR, "link", false},
+            {"hostgauge-8.so", HOUR, "folder", false},
         };
-        for (String[] c : cases) assertEquals(Long.parseLong(c[1]), NativeLoader.pidOf(c[0], ".so"), c[0]);
+        List<String> names = new ArrayList<>();
+        for (Object[] c : cases) {
+            String name = (String) c[0];
+            Path p = dir.resolve(name);
+            if (c[2].equals("link")) {
+                Files.createSymbolicLink(p, target);
+            } else if (c[2].equals("folder")) {
+                aged(Files.createDirectory(p), (Long) c[1]);
+            } else {
+                file(dir, name, (Long) c[1]);
+            }
+            names.add(name);
+        }
+        Leftovers.clean(dir, names.toArray(new String[0]), ".so", NOW);
+        for (Object[] c : cases) {
+            assertEquals(c[3], !exists(dir.resolve((String) c[0])), c[0] + (Boolean.TRUE.equals(c[3]) ? " removed" : " kept"));
+        }
+        assertTrue(exists(target), "a link's target stays");
     }
 
     @Test
-    void aMissingFolderIsNoError(@TempDir Path dir) {
-        NativeLoader.clean(dir.resolve("absent"), ".dll", NOW);
+    void theUsersOldFreshFoldersGo(@TempDir Path parent) throws IOException {
+        long uid = Folders.uid();
+        String own = Folders.ownName(uid);
+        Path ownFolder = aged(Files.createDirectory(parent.resolve(own)), HOUR);
+        Path elsewhere = Files.createDirectory(parent.resolve("elsewhere"));
+        file(elsewhere, "hostgauge-1.so", HOUR);
+        // name | what is inside (copies old or young, or a file of the user's) | folder's age | removed?
+        Object[][] cases = {
+            {own + "-101", "old copy", HOUR, true},
+            {own + "-102", "", HOUR, true},
+            {own + "-103", "young copy", HOUR, false},
+            {own + "-104", "old copy", MINUTE, false},
+            {own + "-105", "notes.txt", HOUR, false},
+            {own + "-106", "old other copy", HOUR, false},
+            {own + "-10x", "old copy", HOUR, false},
+            {own + "-", "old copy", HOUR, false},
+            {"hostgauge-" + (uid + 1) + "-107", "old copy", HOUR, false},
+        };
+        for (Object[] c : cases) {
+            Path dir = Files.createDirectory(parent.resolve((String) c[0]));
+            String inside = (String) c[1];
+            if (inside.equals("old copy")) file(dir, "hostgauge-5.so", HOUR);
+            if (inside.equals("young copy")) file(dir, "hostgauge-5.so", 0);
+            if (inside.equals("old other copy")) file(dir, "hostgauge-5.dll", HOUR);
+            if (inside.equals("notes.txt")) file(dir, "notes.txt", HOUR);
+            aged(dir, (Long) c[2]);
+        }
+        Path link = Files.createSymbolicLink(parent.resolve(own + "-108"), elsewhere);
+        Path plainFile = file(parent, own + "-109", HOUR);
+        Path theirs = null;
+        Path candidate = Files.createDirectory(parent.resolve(own + "-110"));
+        file(candidate, "hostgauge-5.so", HOUR);
+        if (giveAway(candidate)) {
+            theirs = candidate;
+        }
+        aged(candidate, HOUR);
+
+        Leftovers.cleanFresh(parent, own, uid, ".so", NOW);
+
+        for (Object[] c : cases) {
+            assertEquals(c[3], !exists(parent.resolve((String) c[0])), c[0] + " with " + c[1]);
+        }
+        assertTrue(exists(ownFolder), "the user's own folder stays");
+        assertTrue(exists(link) && exists(elsewhere.resolve("hostgauge-1.so")), "not through a link");
+        assertTrue(exists(plainFile));
+        if (theirs != null) assertTrue(exists(theirs.resolve("hostgauge-5.so")), "another user's folder stays");
+    }
+
+    /**
+     * The loader writes only into a folder of its own in the folder it is given, and removes
+     * nothing beside it: not the user's files of the copies' form, old or with marks.
+     */
+    @Test
+    void aLoadRemovesNothingOutsideItsOwnFolders(@TempDir Path dir) throws Exception {
+        String[] users = {"hostgauge-2024-06.so", "hostgauge-20240601-1.so", "hostgauge-999999-1.so",
+            "hostgauge-3-7.so", "hostgauge-3-7.so.x", "hostgauge-1.so", "hostgauge-1.so.x"};
+        for (String name : users) file(dir, name, HOUR);
+        System.setProperty(NativeLoader.TMPDIR_PROPERTY, dir.toString());
+        try (URLClassLoader loader = new URLClassLoader(new URL[] {JarTesting.jar().toUri().toURL()}, null)) {
+            Class<?> c = Class.forName("Vellaroska.GestoreNative", true, loader);
+            Object g = c.getConstructor().newInstance();
+            assertTrue((Long) c.getMethod("getMemNative").invoke(g) > 0);
+        } finally {
+            System.clearProperty(NativeLoader.TMPDIR_PROPERTY);
+        }
+        for (String name : users) assertTrue(exists(dir.resolve(name)), name + " kept");
+        String own = Folders.ownName(Folders.uid());
+        List<String> copies = JarTesting.mapped(dir.toRealPath() + File.separator + own + File.separator + "hostgauge-");
+        assertEquals(1, copies.size(), "the copy came from the loader's own folder: " + JarTesting.mapped(dir.toString()));
+    }
+
+    @Test
+    void aFolderThatCannotBeListedIsNoError(@TempDir Path dir) {
+        Leftovers.cleanFresh(dir.resolve("absent"), "hostgauge-0", 0, ".so", NOW);
     }
 }

@@ -93,10 +93,11 @@ class LoadRoutesTest {
 
     @Test
     @EnabledIfSystemProperty(named = MODE, matches = "noexec")
-    void aNoexecFolderIsNamedWithThePropertyToSet() {
+    void aNoexecFolderIsNamedWithThePropertyToSet() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains("the folder " + dir + " is on a file system mounted noexec"), message);
+        String own = dir + "/" + Folders.ownName(Folders.uid());
+        assertTrue(message.contains("the folder " + own + " is on a file system mounted noexec"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
         String copy = message.substring(message.indexOf(dir + "/hostgauge-"));
         copy = copy.substring(0, copy.indexOf(".so") + 3);
@@ -105,10 +106,10 @@ class LoadRoutesTest {
 
     @Test
     @EnabledIfSystemProperty(named = MODE, matches = "read-only")
-    void aReadOnlyFolderIsAClearError() {
+    void aReadOnlyFolderIsAClearError() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains("cannot write a copy into " + dir + ": Read-only file system"), message);
+        assertTrue(message.contains(dir + "/" + Folders.ownName(Folders.uid()) + ": Read-only file system"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
     }
 
@@ -121,7 +122,7 @@ class LoadRoutesTest {
     @EnabledIfSystemProperty(named = MODE, matches = "foreign-folder")
     void aFolderTakenByAnotherUserIsLeftAndAFreshOneServes() throws Exception {
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath();
-        Path taken = tmp.resolve("hostgauge-" + NativeLoader.uid());
+        Path taken = tmp.resolve(Folders.ownName(Folders.uid()));
         assertTrue(Files.isDirectory(taken), "the test's script made " + taken);
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
@@ -144,7 +145,7 @@ class LoadRoutesTest {
     void aNamedFolderThatOthersCanWriteIsNotUsed() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains("the folder " + dir + " named by hostgauge.tmpdir is not safe for code: "
+        assertTrue(message.contains("hostgauge.tmpdir " + dir + " is not safe for code: "
                 + dir + " can be written by other users (mode 0777) and is not sticky"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
         assertTrue(message.contains("\n  2. System.loadLibrary"), "went on: " + message);
@@ -170,7 +171,7 @@ class LoadRoutesTest {
     void anUnsafeTmpdirGivesWayToTheRuntimeFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
         Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
-        List<String> copies = JarTesting.mapped(runtime + "/hostgauge/hostgauge-");
+        List<String> copies = JarTesting.mapped(runtime + "/" + Folders.ownName(Folders.uid()) + "/hostgauge-");
         assertEquals(1, copies.size(), "one copy, from the runtime folder: " + JarTesting.mapped("hostgauge-"));
         assertEquals(0, JarTesting.filesIn(Paths.get(System.getProperty("java.io.tmpdir"))).size());
     }
@@ -204,7 +205,7 @@ class LoadRoutesTest {
     void aNamedFileInPlaceOfAFolderIsSaidToBeAFile() {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains(dir + ", named by hostgauge.tmpdir, is not a folder"), message);
+        assertTrue(message.contains("hostgauge.tmpdir " + dir + " is not a folder"), message);
     }
 
     /**
@@ -233,8 +234,8 @@ class LoadRoutesTest {
     @EnabledIfSystemProperty(named = MODE, matches = "denied")
     void deniedNativeAccessNamesTheOption() {
         String message = JarTesting.loadError();
-        assertTrue(message.contains("IllegalCallerException"), message);
-        assertTrue(message.contains("start it with --enable-native-access=ALL-UNNAMED"), message);
+        assertTrue(message.contains("start it with --enable-native-access=ALL-UNNAMED)"), message);
+        assertTrue(!message.contains("Exception"), "no exception class names: " + message);
         assertTrue(message.contains("\n  2. System.loadLibrary"), "went on: " + message);
     }
 
@@ -246,7 +247,8 @@ class LoadRoutesTest {
     @EnabledIfSystemProperty(named = MODE, matches = "unencodable-tmpdir")
     void aTmpdirThatCannotBeAPathGivesWayToTheCacheFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
-        String cache = Paths.get(System.getProperty("user.home"), ".cache", "hostgauge").toRealPath().toString();
+        String cache = Paths.get(System.getProperty("user.home"), ".cache", Folders.ownName(Folders.uid()))
+                .toRealPath().toString();
         assertEquals(1, JarTesting.mapped(cache + "/hostgauge-").size(), JarTesting.mapped("hostgauge-").toString());
     }
 }

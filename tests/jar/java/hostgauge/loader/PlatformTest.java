@@ -35,6 +35,8 @@ class PlatformTest {
             {"Linux", "arm64", "linux-aarch64", "yes"},
             {"Linux", "arm", "linux-arm", "yes"},
             {"Linux", "armv7l", "linux-arm", "yes"},
+            {"Linux", "armv7", "linux-arm", "yes"},
+            {"Linux", "armhf", "linux-arm", "yes"},
             {"Linux", "ppc64le", "linux-ppc64le", "yes"},
             {"Linux", "powerpc64le", "linux-ppc64le", "yes"},
             {"Linux", "s390x", "linux-s390x", "yes"},
@@ -55,9 +57,9 @@ class PlatformTest {
             {"", "", "-", "no"},
         };
         for (String[] c : cases) {
-            String platform = NativeLoader.platform(c[0], c[1]);
+            String platform = Platforms.platform(c[0], c[1]);
             assertEquals(c[2], platform, c[0] + " / " + c[1]);
-            assertEquals(c[3].equals("yes"), NativeLoader.BUNDLED.contains(platform), platform);
+            assertEquals(c[3].equals("yes"), Platforms.BUNDLED.contains(platform), platform);
         }
     }
 
@@ -66,8 +68,8 @@ class PlatformTest {
         Locale saved = Locale.getDefault();
         Locale.setDefault(new Locale("tr", "TR"));
         try {
-            assertEquals("linux-x86_64", NativeLoader.platform("LINUX", "AMD64"));
-            assertEquals("windows-x86", NativeLoader.platform("WINDOWS 10", "I386"));
+            assertEquals("linux-x86_64", Platforms.platform("LINUX", "AMD64"));
+            assertEquals("windows-x86", Platforms.platform("WINDOWS 10", "I386"));
         } finally {
             Locale.setDefault(saved);
         }
@@ -87,9 +89,9 @@ class PlatformTest {
             {"windows-x86", "PE", "", "332"},
             {"windows-x86_64", "PE", "", "34404"},
         };
-        assertEquals(natives.length, NativeLoader.BUNDLED.size());
+        assertEquals(natives.length, Platforms.BUNDLED.size());
         for (String[] n : natives) {
-            String resource = "/hostgauge/loader/" + n[0] + "/" + NativeLoader.libraryFile(n[0]);
+            String resource = "/hostgauge/loader/" + n[0] + "/" + Platforms.libraryFile(n[0]);
             byte[] head = new byte[4096];
             try (InputStream in = PlatformTest.class.getResourceAsStream(resource)) {
                 assertNotNull(in, resource);

@@ -21,10 +21,8 @@ class UnlistableFolderTest {
         Path dir = Paths.get(System.getProperty("hostgauge.unlistable"));
         Files.createDirectories(dir);
         for (int i = 0; i < 20; i++) {
-            Path copy = dir.resolve("hostgauge-" + i + "-0.dll");
-            if (!Files.exists(copy)) Files.createFile(copy);
-            Path marker = dir.resolve(copy.getFileName() + NativeLoader.MARKER);
-            if (!Files.exists(marker)) Files.createFile(marker);
+            Path fresh = dir.resolve("hostgauge-0-" + i);
+            if (!Files.exists(fresh)) Files.createDirectory(fresh);
         }
         // The premise: this JVM really cannot list the folder.
         assertThrows(Exception.class, () -> {
@@ -33,6 +31,6 @@ class UnlistableFolderTest {
                 }
             }
         });
-        NativeLoader.clean(dir, ".dll", System.currentTimeMillis());
+        Leftovers.cleanFresh(dir, "hostgauge-0", 0, ".so", System.currentTimeMillis());
     }
 }

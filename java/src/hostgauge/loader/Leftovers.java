@@ -1,0 +1,89 @@
+package hostgauge.loader;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.util.Map;
+
+/**
+ * What earlier loads left in the loader's own folders: copies of JVMs killed between writing and
+ * loading them, Windows DLLs that were still loaded when their JVM deleted them, and fresh folders
+ * of killed JVMs. No pid and no mark decides what is stale, only age: a load takes milliseconds,
+ * so a copy this old is no one's, whatever pid namespace its JVM ran in; Windows refuses to delete
+ * a DLL that is still loaded. Only names of the loader's own pattern are touched, never through a
+ * link. Loaded only when a folder holds something.
+ */
+final class Leftovers {
+    private Leftovers() {}
+
+    /** A copy younger than this is left alone: its JVM may be between writing and loading it. */
+    static final long AGE_MILLIS = 10 * 60 * 1000;
+
+    /** Whether the name is one the loader gives a copy: hostgauge-DIGITS followed by the suffix. */
+    static boolean isCopyName(String name, String suffix) {
+        int end = name.length() - suffix.length();
+        int start = Folders.PREFIX.length();
+        if (!name.startsWith(Folders.PREFIX) || !name.endsWith(suffix)) return false;
+        return isDigits(name, start, end);
+    }
+
+    private static boolean isDigits(String s, int from, int to) {
+        if (to <= from || to - from > 19) return false;
+        for (int i = from; i < to; i++) {
+            if (s.charAt(i) < '0' || s.charAt(i) > '9') return false;
+        }
+        return true;
+    }
+
+    /**
+     * Removes the old copies among the names listed in the loader's own folder. Best effort: an
+     * entry that cannot be removed (a DLL still loaded) waits for a later start.
+     */
+    static void clean(Path dir, String[] names, String suffix, long now) {
+        for (String name : names) {
+            if (!isCopyName(name, suffix)) continue;
+            try {
+                Path copy = dir.resolve(name);
+                if (Files.isRegularFile(copy, LinkOption.NOFOLLOW_LINKS) && age(copy, now) >= AGE_MILLIS) {
+                    copy.toFile().delete();
+                }
+            } catch (IOException | RuntimeException goneOrHeld) {
+                // removed by another JVM meanwhile, or held: next time
+            }
+        }
+    }
+
+    /**
+     * Removes the user's old fresh folders (hostgauge-UID-N) from the parent: real folders of this
+     * user's own that hold nothing but old copies.
+     */
+    static void cleanFresh(Path parent, String own, long uid, String suffix, long now) {
+        String[] names = parent.toFile().list();  // null when it cannot be listed
+        if (names == null) return;
+        for (String name : names) {
+            if (!name.startsWith(own + "-") || !isDigits(name, own.length() + 1, name.length())) continue;
+            try {
+                Path dir = parent.resolve(name);
+                Map<String, Object> a = Files.readAttributes(dir,
+                        uid >= 0 ? "unix:uid,isDirectory" : "isDirectory", LinkOption.NOFOLLOW_LINKS);
+                if (!(Boolean) a.get("isDirectory")) continue;
+                if (uid >= 0 && ((Number) a.get("uid")).longValue() != uid) continue;
+                if (age(dir, now) < AGE_MILLIS) continue;
+                String[] inside = dir.toFile().list();
+                if (inside == null) continue;
+                boolean onlyCopies = true;
+                for (String entry : inside) onlyCopies &= isCopyName(entry, suffix);
+                if (!onlyCopies) continue;
+                clean(dir, inside, suffix, now);
+                dir.toFile().delete();  // refused while anything is left in it
+            } catch (IOException | RuntimeException goneOrHeld) {
+                // next time
+            }
+        }
+    }
+
+    private static long age(Path p, long now) throws IOException {
+        return now - Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS).toMillis();
+    }
+}

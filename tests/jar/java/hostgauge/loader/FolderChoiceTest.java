@@ -1,0 +1,114 @@
+package hostgauge.loader;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.Arrays;
+import java.util.Map;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * Which folder a JVM's copy goes to, for every kind of java.io.tmpdir, $XDG_RUNTIME_DIR and home
+ * directory: the first that can serve, each failure being that folder's reason and never the end
+ * of the chain. Each row is a JVM of its own in the C locale, where a path with an "ä" cannot be
+ * made.
+ */
+@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+class FolderChoiceTest {
+    private static final String[] TMP = {"safe", "unsafe", "missing", "unencodable"};
+    private static final String[] RUNTIME = {"unset", "unsafe", "unencodable", "relative", "safe"};
+    private static final String[] HOME = {"good", "missing"};
+
+    private static Path folder(Path p, String mode) throws IOException {
+        Files.createDirectories(p);
+        Files.setPosixFilePermissions(p, PosixFilePermissions.fromString(mode));
+        return p;
+    }
+
+    @Test
+    void theFirstFolderThatCanServeIsUsed(@TempDir Path work) throws Exception {
+        String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
+        String own = Folders.ownName(Folders.uid());
+        int row = 0;
+        for (String tmpKind : TMP) {
+            for (String runtimeKind : RUNTIME) {
+                for (String homeKind : HOME) {
+                    Path base = folder(work.toRealPath().resolve("row" + row++), "rwx------");
+                    Path tmp = base.resolve(tmpKind.equals("unencodable") ? "tmp-\u00e4" : "tmp");
+                    if (tmpKind.equals("safe") || tmpKind.equals("unencodable")) folder(tmp, "rwx------");
+                    if (tmpKind.equals("unsafe")) folder(tmp, "rwxrwxrwx");
+                    Path runtime = base.resolve(runtimeKind.equals("unencodable") ? "run-\u00e4" : "run");
+                    if (!runtimeKind.equals("unset")) folder(runtime, runtimeKind.equals("unsafe") ? "rwxrwxrwx" : "rwx------");
+                    Path home = base.resolve("home");
+                    if (homeKind.equals("good")) folder(home, "rwxr-xr-x");
+
+                    ProcessBuilder pb = new ProcessBuilder(java, "-Djava.io.tmpdir=" + tmp, "-Duser.home=" + home);
+                    if (feature() >= 24) pb.command().add("--enable-native-access=ALL-UNNAMED");
+                    pb.command().addAll(Arrays.asList("-cp", classPath(), "hostgauge.loader.WhereLoaded"));
+                    Map<String, String> env = pb.environment();
+                    env.put("LC_ALL", "C");
+                    env.remove("XDG_CACHE_HOME");
+                    env.remove("XDG_RUNTIME_DIR");
+                    if (runtimeKind.equals("relative")) env.put("XDG_RUNTIME_DIR", "run");
+                    else if (!runtimeKind.equals("unset")) env.put("XDG_RUNTIME_DIR", runtime.toString());
+                    pb.directory(base.toFile()).redirectErrorStream(true);
+                    String out = run(pb);
+
+                    String what = "tmpdir " + tmpKind + ", runtime " + runtimeKind + ", home " + homeKind + ": " + out;
+                    Path expected = tmpKind.equals("safe") ? tmp
+                            : runtimeKind.equals("safe") ? runtime
+                            : homeKind.equals("good") ? home.resolve(".cache") : null;
+                    if (expected != null) {
+                        assertTrue(out.startsWith("copy: " + expected.resolve(own).resolve("hostgauge-")), what);
+                        assertTrue(out.trim().endsWith(".so (deleted)"), what);
+                        assertEquals(1, out.split("\n").length, what);
+                        continue;
+                    }
+                    assertTrue(out.startsWith("error: "), what);
+                    assertTrue(out.contains("no folder can hold a copy of the native: java.io.tmpdir "), what);
+                    assertTrue(out.contains("; $XDG_RUNTIME_DIR "), what);
+                    assertTrue(out.contains("; the cache folder " + home.resolve(".cache") + " does not exist"), what);
+                    assertTrue(out.contains("with -Dhostgauge.tmpdir=<folder>"), what);
+                    assertTrue(out.contains("  2. System.loadLibrary(\"hostgauge\")"), what);
+                    assertTrue(!out.contains("Exception"), "no exception class in the reasons: " + what);
+                }
+            }
+        }
+    }
+
+    /** This JVM's feature release: 8 for "1.8". */
+    private static int feature() {
+        String v = System.getProperty("java.specification.version");
+        return Integer.parseInt(v.startsWith("1.") ? v.substring(2) : v);
+    }
+
+    /** The jar and the tests' own classes. */
+    private static String classPath() throws Exception {
+        String tests = Paths.get(WhereLoaded.class.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
+        return JarTesting.jar() + java.io.File.pathSeparator + tests;
+    }
+
+    private static String run(ProcessBuilder pb) throws Exception {
+        Process p = pb.start();
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        try (InputStream in = p.getInputStream()) {
+            byte[] buf = new byte[4096];
+            for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
+        }
+        // JDK 21 and later say so when java.io.tmpdir is missing, which some rows mean.
+        String text = new String(out.toByteArray(), StandardCharsets.UTF_8)
+                .replaceAll("(?m)^WARNING: java.io.tmpdir directory does not exist.*\n", "");
+        assertEquals(0, p.waitFor(), text);
+        return text;
+    }
+}

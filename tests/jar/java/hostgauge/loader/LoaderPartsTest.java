@@ -1,0 +1,152 @@
+package hostgauge.loader;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.net.URL;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipOutputStream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
+import org.junit.jupiter.api.io.TempDir;
+
+/** The loader's parts on their own: its folders, its copies' names, its resources, its error. */
+@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+class LoaderPartsTest {
+    private static final String RESOURCE = "hostgauge/loader/linux-x86_64/libhostgauge.so";
+
+    /** The user's folder replaced by a link to a folder of the user's own is taken: not followed. */
+    @Test
+    void aLinkInPlaceOfTheOwnFolderIsTaken(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        Path target = Files.createDirectory(tmp.resolve("target"),
+                PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
+        Path own = Files.createSymbolicLink(tmp.resolve(Folders.ownName(uid)), target);
+        String why = Folders.ownFolder(own, uid);
+        assertEquals(own + " is not a folder (a link?)", why);
+        assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid));
+    }
+
+    /** A name that is there, as a file or as a link to one, is never written. */
+    @Test
+    void aCopyNeverTakesAnExistingName(@TempDir Path dir) throws IOException {
+        Path precious = Files.write(dir.resolve("precious"), "mine".getBytes(StandardCharsets.UTF_8));
+        Files.createSymbolicLink(dir.resolve("hostgauge-1.so"), precious);
+        Files.createSymbolicLink(dir.resolve("hostgauge-2.so"), dir.resolve("dangling"));
+        Files.createFile(dir.resolve("hostgauge-3.so"));
+        for (String name : new String[] {"hostgauge-1.so", "hostgauge-2.so", "hostgauge-3.so"}) {
+            assertNull(NativeLoader.newFile(dir.toFile(), name), name);
+        }
+        assertEquals("mine", new String(Files.readAllBytes(precious), StandardCharsets.UTF_8));
+        assertTrue(!Files.exists(dir.resolve("dangling")));
+        assertNotNull(NativeLoader.newFile(dir.toFile(), "hostgauge-4.so"));
+    }
+
+    /** A named folder is checked where it really is: a link to a safe folder serves, to an unsafe one not. */
+    @Test
+    void aNamedFolderIsCheckedWhereItLeads(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        Path safe = Files.createDirectory(tmp.resolve("safe"));
+        Path open = Files.createDirectory(tmp.resolve("open"));
+        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+        Path toSafe = Files.createSymbolicLink(tmp.resolve("to-safe"), safe);
+        Path toOpen = Files.createSymbolicLink(tmp.resolve("to-open"), open);
+        assertEquals(safe.toRealPath(), Folders.checkedParent("hostgauge.tmpdir", toSafe.toString(), false, uid));
+        IOException e = assertThrows(IOException.class,
+                () -> Folders.checkedParent("hostgauge.tmpdir", toOpen.toString(), false, uid));
+        assertTrue(e.getMessage().contains(open.toRealPath() + " can be written by other users (mode 0777)"),
+                e.getMessage());
+    }
+
+    /**
+     * Where the native's bytes come from for each place a class loader says its class is from:
+     * the jar file itself where it holds the entry, else the class loader's own stream (a jar in
+     * a jar, a folder, no location).
+     */
+    @Test
+    void theNativeIsFoundForEveryClassLoaderLayout(@TempDir Path dir) throws IOException {
+        byte[] real = readAll(NativeLoader.class.getResourceAsStream("/" + RESOURCE));
+        Path own = dir.resolve("own.jar");
+        zip(own, RESOURCE, "from the jar".getBytes(StandardCharsets.UTF_8));
+        Path outer = dir.resolve("outer.jar");
+        zip(outer, "BOOT-INF/lib/hostgauge.jar", real);
+        Path notAZip = Files.write(dir.resolve("plain.jar"), new byte[] {1, 2, 3});
+        Object[][] cases = {
+            // location the class loader reports | the bytes read
+            {own.toUri().toURL(), "from the jar".getBytes(StandardCharsets.UTF_8)},
+            {outer.toUri().toURL(), real},
+            {notAZip.toUri().toURL(), real},
+            {dir.toUri().toURL(), real},
+            {new URL("jar:" + outer.toUri() + "!/BOOT-INF/lib/hostgauge.jar!/"), real},
+            {null, real},
+        };
+        for (Object[] c : cases) {
+            assertArrayEquals((byte[]) c[1], NativeLoader.readResource(RESOURCE, (URL) c[0], NativeLoader.class),
+                    String.valueOf(c[0]));
+        }
+        IOException e = assertThrows(IOException.class,
+                () -> NativeLoader.readResource("hostgauge/loader/none/libhostgauge.so", null, NativeLoader.class));
+        assertTrue(e.getMessage().startsWith("cannot read hostgauge/loader/none/libhostgauge.so"), e.getMessage());
+    }
+
+    /** Every failed attempt's cause travels with the one error, for a stack trace that shows it. */
+    @Test
+    void theErrorCarriesEachAttemptsCause(@TempDir Path dir) {
+        System.setProperty(NativeLoader.LIBRARY_PROPERTY, dir.resolve("absent.so").toString());
+        try {
+            NativeLoader load = new NativeLoader(null);
+            load.run();
+            UnsatisfiedLinkError error = load.attempts.error();
+            assertEquals(1, error.getSuppressed().length, error.getMessage());
+            assertTrue(error.getSuppressed()[0] instanceof UnsatisfiedLinkError);
+            assertTrue(error.getMessage().contains(dir.resolve("absent.so").toString()));
+        } finally {
+            System.clearProperty(NativeLoader.LIBRARY_PROPERTY);
+        }
+    }
+
+    /** Reasons are sentences: a file system's error says its file and what is wrong, no class name. */
+    @Test
+    void reasonsNameNoExceptionClass() {
+        Object[][] cases = {
+            {new java.nio.file.AccessDeniedException("/root/.cache"), "/root/.cache: permission denied"},
+            {new java.nio.file.NoSuchFileException("/x"), "/x: does not exist"},
+            {new java.nio.file.FileSystemException("/ro/hostgauge-0", null, "Read-only file system"),
+                "/ro/hostgauge-0: Read-only file system"},
+            {new IOException("No space left on device"), "No space left on device"},
+            {new SecurityException("access denied"), "access denied"},
+            {new NullPointerException(), "failed unexpectedly (NullPointerException)"},
+        };
+        for (Object[] c : cases) assertEquals(c[1], Attempts.reason((Throwable) c[0]));
+        assertEquals("ALL-UNNAMED", Attempts.module(LoaderPartsTest.class));
+    }
+
+    private static void zip(Path file, String entry, byte[] bytes) throws IOException {
+        try (OutputStream out = Files.newOutputStream(file); ZipOutputStream zip = new ZipOutputStream(out)) {
+            zip.putNextEntry(new ZipEntry(entry));
+            zip.write(bytes);
+            zip.closeEntry();
+        }
+    }
+
+    private static byte[] readAll(InputStream in) throws IOException {
+        try (InputStream stream = in) {
+            ByteArrayOutputStream out = new ByteArrayOutputStream();
+            byte[] buf = new byte[8192];
+            for (int n; (n = stream.read(buf)) > 0; ) out.write(buf, 0, n);
+            return out.toByteArray();
+        }
+    }
+}
