@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <locale.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stddef.h>
 #include <sys/types.h>
@@ -26,11 +27,24 @@ typedef void (*LineHandler)(const char* line, void* context);
 // The longest line buffer a capture offers; the probes ask for 16 and 104 bytes.
 constexpr size_t kMaxLineCapacity = 128;
 
+// How long a listing program may run when HOSTGAUGE_TIMEOUT does not say: ps takes some 25 ms,
+// and 280 ms with 5,000 processes.
+constexpr long kDefaultDeadlineMillis = 20000;
+// How long a program killed at its deadline is waited for before it is left (stuck in the kernel).
+constexpr long kKillGraceMillis = 1000;
+
+// HOSTGAUGE_TIMEOUT's text, seconds with optional decimals, in milliseconds; -1 for "0" (no
+// deadline); the default where it is unset or not such a number.
+long deadlineMillis(const char* text);
+
 // Runs `path` (no search of PATH) with `argv` (argv[0] first, null-terminated) in a child whose
 // standard output is a pipe, in the C locale, and hands each line of that output to `handler`,
 // cut to `capacity` - 1 characters. Returns false, with no line handed over, when no child could
 // be created; "Non riesco a fare la fork" has then been printed (unless the pipe itself failed).
-// A program that cannot be started gives true and no line. Leaves no descriptor and no child.
+// A program that cannot be started gives true and no line. A program that has not ended and
+// closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with all that it started
+// and gives false, with no message; the lines read before count for nothing. Also false, with no
+// message, when the pipe cannot be made. Leaves no descriptor and no child.
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context);
 
@@ -40,11 +54,26 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
 // that is not open. Returns 0, or an error of the actions; with no /proc, adds none.
 int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
 
-// Reads a descriptor, retrying reads that a signal interrupted.
+long long nowMillis();
+
+// Reads a descriptor until a deadline (in nowMillis() terms; -1: none), retrying reads and waits
+// that a signal interrupted. Past the deadline it reads as an error, with timedOut set.
 struct FdSource {
     int fd;
+    long long deadline = -1;
+    bool timedOut = false;
     ssize_t read(char* buf, size_t n) {
         for (;;) {
+            if (deadline >= 0) {
+                const long long left = deadline - nowMillis();
+                pollfd p = {fd, POLLIN, 0};
+                const int ready = left <= 0 ? 0 : poll(&p, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready == 0) {
+                    timedOut = true;
+                    return -1;
+                }
+            }
             ssize_t r = ::read(fd, buf, n);
             if (r >= 0 || errno != EINTR) return r;
         }

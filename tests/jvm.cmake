@@ -65,6 +65,13 @@ hostgauge_add_test(jvm_wide_figures ${jvm_limit}
             ${jvm} -Dhostgauge.mode=wide ${junit})
 set_tests_properties(jvm_wide_figures PROPERTIES SKIP_RETURN_CODE 77)
 
+# Listing programs that hang, and a deadline of one second: every call returns.
+hostgauge_add_test(jvm_deadline ${jvm_limit}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace
+            --bind ${HOSTGAUGE_FIXTURES}/ps-hangs /bin/ps --bind ${HOSTGAUGE_FIXTURES}/free-hangs /usr/bin/free --
+            env HOSTGAUGE_TIMEOUT=1 ${jvm} -Dhostgauge.mode=deadline ${junit})
+set_tests_properties(jvm_deadline PROPERTIES SKIP_RETURN_CODE 77)
+
 # A JVM holding a listening socket and a file: the stand-in over ps and free counts what it got.
 hostgauge_add_test(jvm_inherited_descriptors ${jvm_limit}
     ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace --bind ${standin} /bin/ps

@@ -122,8 +122,23 @@ add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(no_process_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 hostgauge_add_test(no_process ${quick_limit} ${nofork} ${run_target} $<TARGET_FILE:no_process_test>)
+# Every creation refused with EPERM, as some sandboxes do: still "no child", with the message.
+hostgauge_add_test(no_process_eperm ${quick_limit}
+    ${nofork} --all-eperm ${run_target} $<TARGET_FILE:no_process_test>)
 # LeakSanitizer stops the world with a clone of its own, which the launcher refuses.
-set_tests_properties(no_process PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+set_tests_properties(no_process no_process_eperm PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+# posix_spawn's clones refused with EPERM, a plain fork allowed: the readings come through it.
+add_executable(refused_spawn_test nofork/refused_spawn_test.cpp)
+target_link_libraries(refused_spawn_test PRIVATE hostgauge GTest::gtest_main)
+target_include_directories(refused_spawn_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+foreach(mode vfork-eperm clone3-eperm)
+    hostgauge_add_test(refused_spawn_${mode} ${quick_limit}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+                ${nofork} --${mode} ${run_target} $<TARGET_FILE:refused_spawn_test>)
+    set_tests_properties(refused_spawn_${mode} PROPERTIES SKIP_RETURN_CODE 77
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endforeach()
 
 if(HOSTGAUGE_SANITIZE)
     include(fuzz/fuzz.cmake)

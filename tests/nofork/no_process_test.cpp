@@ -15,7 +15,7 @@ TEST(NoProcess, TheLauncherRefusesChildrenButNotThreads) {
     const pid_t pid = fork();
     if (pid == 0) _exit(0);
     ASSERT_EQ(pid, -1) << "not running under the nofork launcher";
-    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_TRUE(errno == EAGAIN || errno == EPERM) << errno;
     bool ran = false;
     std::thread([&] { ran = true; }).join();
     EXPECT_TRUE(ran);
@@ -24,7 +24,8 @@ TEST(NoProcess, TheLauncherRefusesChildrenButNotThreads) {
 TEST(NoProcess, ProbesReportFailureAndSaySo) {
     const auto before = testhost::openDescriptors();
     float cpu = 0;
-    EXPECT_EQ(testhost::capturingStdout([&] { cpu = getCpuState(); }),
+    // Written out by the probe itself: a JVM writes System.out to descriptor 1 directly.
+    EXPECT_EQ(testhost::capturingStdout([&] { cpu = getCpuState(); }, false),
               "Non riesco a fare la fork\n");
     EXPECT_EQ(cpu, -1.0f);
 

@@ -1,6 +1,10 @@
 /* Runs a program in which no process can be created: fork, vfork and clone without CLONE_THREAD
  * fail with EAGAIN, clone3 with ENOSYS (so libc falls back to clone and threads still start).
- * Usage: nofork PROGRAM [ARG...] */
+ * Other modes, as sandboxes' seccomp filters refuse: --all-eperm (every process creation fails
+ * with EPERM; threads still start), --vfork-eperm (clones that share the address space until exec, as posix_spawn
+ * makes them, fail with EPERM; clone3 with ENOSYS; a plain fork works), --clone3-eperm (clone3
+ * fails with EPERM, which glibc does not fall back from; clone works: no threads either).
+ * Usage: nofork [--all-eperm|--vfork-eperm|--clone3-eperm] PROGRAM [ARG...] */
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -8,6 +12,7 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -16,6 +21,24 @@
 #define ALLOW BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)
 
 int main(int argc, char** argv) {
+    /* Which clone flag decides, whether a set flag allows (jump 2) or refuses (jump 1), and the
+     * errors of clone3 and of a refused clone, fork or vfork. */
+    unsigned flag = CLONE_THREAD, setAllows = 1, clone3Error = ENOSYS, cloneError = EAGAIN;
+    if (argc > 1 && strcmp(argv[1], "--all-eperm") == 0) {
+        cloneError = EPERM; /* clone3 still ENOSYS, so threads start through clone */
+    } else if (argc > 1 && strcmp(argv[1], "--vfork-eperm") == 0) {
+        flag = CLONE_VFORK;
+        setAllows = 0;
+        cloneError = EPERM;
+    } else if (argc > 1 && strcmp(argv[1], "--clone3-eperm") == 0) {
+        flag = 0; /* never set: every clone allowed */
+        setAllows = 0;
+        clone3Error = cloneError = EPERM;
+    }
+    if (argc > 1 && strncmp(argv[1], "--", 2) == 0) {
+        ++argv;
+        --argc;
+    }
     if (argc < 2) {
         fprintf(stderr, "usage: nofork PROGRAM [ARG...]\n");
         return 2;
@@ -36,9 +59,10 @@ int main(int argc, char** argv) {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 435, 3, 0), /* 11: clone3 -> 15 */
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 56, 0, 4),  /* 12: clone -> 13, else 17 */
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])), /* 13 */
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 2, 1), /* 14: thread -> 17, else 16 */
-        ERRNO(ENOSYS),                                            /* 15 */
-        ERRNO(EAGAIN),                                            /* 16 */
+        /* 14: flag set -> 17 or 16, else the other */
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, flag, setAllows ? 2 : 1, setAllows ? 1 : 2),
+        ERRNO(clone3Error),                                       /* 15 */
+        ERRNO(cloneError),                                        /* 16 */
         ALLOW,                                                    /* 17 */
     };
     struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};

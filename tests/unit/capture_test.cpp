@@ -4,7 +4,10 @@
 #include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <stdio.h>
 
 #include <string>
 #include <thread>
@@ -223,6 +226,105 @@ TEST_F(Capture, HostThatIgnoresSigchldStillGetsEveryLine) {
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.lines, (Lines{"a", "b"}));
     EXPECT_TRUE(missing.ok);
+}
+
+TEST_F(Capture, ALineCapacityOfZeroMeansTheLongest) {
+    const std::string line(200, 'x');
+    Result r = shell(("printf '" + line + "\\nok\\n'").c_str(), 0);
+    EXPECT_EQ(r.lines, (Lines{line.substr(0, hostgauge::kMaxLineCapacity - 1), "ok"}));
+}
+
+// A wait that a signal interrupts (no SA_RESTART) is waited again, with and without a deadline:
+// the program closes its output at once and ends a little later.
+TEST_F(Capture, WaitsInterruptedBySignalsAreRetried) {
+    struct sigaction tick = {}, old = {};
+    tick.sa_handler = [](int) {};
+    sigaction(SIGALRM, &tick, &old);
+    itimerval every = {{0, 20000}, {0, 20000}}, off = {};
+    for (const char* timeout : {"0", "5"}) {
+        setenv("HOSTGAUGE_TIMEOUT", timeout, 1);
+        setitimer(ITIMER_REAL, &every, nullptr);
+        Result r = shell("echo x; exec >&-; sleep 0.3");
+        setitimer(ITIMER_REAL, &off, nullptr);
+        EXPECT_TRUE(r.ok) << timeout;
+        EXPECT_EQ(r.lines, (Lines{"x"})) << timeout;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "HOSTGAUGE_TIMEOUT=" << timeout << ": not reaped";
+    }
+    unsetenv("HOSTGAUGE_TIMEOUT");
+    sigaction(SIGALRM, &old, nullptr);
+}
+
+TEST(Deadline, ReadFromTheEnvironment) {
+    const struct {
+        const char* text;
+        long ms;
+    } cases[] = {
+        {"2", 2000}, {"2.5", 2500}, {"0.25", 250}, {".5", 500}, {"10.", 10000}, {"0.0001", 1},
+        {"1.23456", 1234}, {"0", -1}, {"0.000", -1}, {"00", -1},
+        {nullptr, hostgauge::kDefaultDeadlineMillis}, {"", hostgauge::kDefaultDeadlineMillis},
+        {"-1", hostgauge::kDefaultDeadlineMillis}, {"abc", hostgauge::kDefaultDeadlineMillis},
+        {"1e3", hostgauge::kDefaultDeadlineMillis}, {"2 ", hostgauge::kDefaultDeadlineMillis},
+        {"1.2.3", hostgauge::kDefaultDeadlineMillis}, {".", hostgauge::kDefaultDeadlineMillis},
+        {"99999999999", 0x7fffffff},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hostgauge::deadlineMillis(c.text), c.ms) << (c.text ? c.text : "(unset)");
+    }
+}
+
+bool gone(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = fopen(path, "r");
+    if (f == nullptr) return true;
+    char state = '?';
+    int scanned = fscanf(f, "%*d %*s %c", &state);
+    fclose(f);
+    return scanned == 1 && state == 'Z';
+}
+
+// Programs that never end, or never let their output end: the call returns at the deadline with
+// failure and no message, the program and what it started are killed, nothing is left.
+TEST_F(Capture, ADeadlineEndsProgramsThatHang) {
+    char holder[] = "/tmp/hostgauge-holder-XXXXXX";
+    const int file = mkstemp(holder);
+    ASSERT_GE(file, 0);
+    close(file);
+    const std::string pidFile = holder;
+    const std::string scripts[] = {
+        "echo 1; exec sleep 60",                                     // sleeps after printing
+        "echo 1; sleep 60 & echo $! >" + pidFile + "; exit 0",      // a background child holds it
+        "echo 1; exec >&-; exec sleep 60",                           // closes its output, sleeps
+    };
+    setenv("HOSTGAUGE_TIMEOUT", "1.5", 1);
+    for (const std::string& script : scripts) {
+        Result r;
+        const std::string out = testhost::capturingStdout([&] { r = shell(script.c_str()); });
+        EXPECT_FALSE(r.ok) << script;
+        EXPECT_EQ(out, "") << script;
+    }
+    unsetenv("HOSTGAUGE_TIMEOUT");
+    FILE* f = fopen(holder, "r");
+    ASSERT_NE(f, nullptr);
+    int held = 0;
+    EXPECT_EQ(fscanf(f, "%d", &held), 1);
+    fclose(f);
+    unlink(holder);
+    bool killed = false;
+    for (int i = 0; i < 100 && !(killed = gone(held)); ++i) usleep(20000);
+    EXPECT_TRUE(killed) << "the background child " << held << " still runs";
+}
+
+TEST_F(Capture, AProgramWithinItsDeadlineGivesItsLines) {
+    setenv("HOSTGAUGE_TIMEOUT", "5", 1);
+    Result r = shell("sleep 0.3; echo 7");
+    setenv("HOSTGAUGE_TIMEOUT", "0", 1);
+    Result unlimited = shell("sleep 0.3; echo 8");
+    unsetenv("HOSTGAUGE_TIMEOUT");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.lines, (Lines{"7"}));
+    EXPECT_TRUE(unlimited.ok);
+    EXPECT_EQ(unlimited.lines, (Lines{"8"}));
 }
 
 }  // namespace

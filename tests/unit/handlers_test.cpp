@@ -100,6 +100,10 @@ TEST(MemLineHandler, StoresTheTotalsLine) {
          {sizeof(MemCounter) == 8 ? "Total: 9223372036854775808 -9223372036854775809 1e99"
                                   : "Total: 2147483648 -2147483649 1e99"},
          {kMax, kMin, 1}},
+        {"one inside the edges",
+         {sizeof(MemCounter) == 8 ? "Total: 9223372036854775806 -9223372036854775807 0"
+                                  : "Total: 2147483646 -2147483647 0"},
+         {kMax - 1, kMin + 1, 0}},
         {"dozens of digits",
          {"Total: 99999999999999999999999999999999 -99999999999999999999999 7"},
          {kMax, kMin, 7}},

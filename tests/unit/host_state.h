@@ -90,7 +90,7 @@ class HostDescriptors {
 
 // Sends descriptor 1 to a file while `body` runs, and returns what reached it.
 template <class Body>
-std::string capturingStdout(Body body) {
+std::string capturingStdout(Body body, bool flushAfter = true) {
     fflush(stdout);
     char path[] = "/tmp/hostgauge-stdout-XXXXXX";
     const int file = mkstemp(path);
@@ -98,7 +98,8 @@ std::string capturingStdout(Body body) {
     const int saved = dup(STDOUT_FILENO);
     dup2(file, STDOUT_FILENO);
     body();
-    fflush(stdout);
+    // Without this flush only what the body wrote out itself is there.
+    if (flushAfter) fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
     std::string text;
