@@ -132,7 +132,12 @@ set_tests_properties(no_process no_process_eperm PROPERTIES ENVIRONMENT "ASAN_OP
 add_executable(refused_spawn_test nofork/refused_spawn_test.cpp)
 target_link_libraries(refused_spawn_test PRIVATE hostgauge GTest::gtest_main)
 target_include_directories(refused_spawn_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-foreach(mode vfork-eperm clone3-eperm)
+# Under an emulator clone3 refused would refuse the emulator's own threads: the vfork case only.
+set(refused_modes vfork-eperm)
+if(NOT run_target)
+    list(APPEND refused_modes clone3-eperm)
+endif()
+foreach(mode ${refused_modes})
     hostgauge_add_test(refused_spawn_${mode} ${quick_limit}
         ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
                 ${nofork} --${mode} ${run_target} $<TARGET_FILE:refused_spawn_test>)
