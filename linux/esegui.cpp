@@ -57,6 +57,8 @@ int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions) {
         const long fd = strtol(e->d_name, &end, 10);
         if (end == e->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
         err = posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
+        // Past the descriptor limit, as valgrind keeps its own: no action can name it.
+        if (err == EBADF) err = 0;
     }
     closedir(dir);
     return err;
@@ -156,7 +158,8 @@ int fcntlWithoutLocks(int fd, int command, int argument) {
 // glibc 2.34 and later close every descriptor from a given one up in the child, in one step and
 // with no window for a descriptor that another thread opens meanwhile. Looked up at run time: a
 // link-time reference would need GLIBC_2.34.
-typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
+}  // namespace
+
 AddCloseFrom closeFromAction() {
     if (dlsym == nullptr) return nullptr;
     return reinterpret_cast<AddCloseFrom>(
@@ -166,6 +169,8 @@ AddCloseFrom closeFromAction() {
 // Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
 // closed: the child has the host's 0 to 2 and nothing of what a JVM holds (its listening
 // sockets, its files). Returns posix_spawn's error, 0 on success.
+namespace {
+
 int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
               int target, bool ownGroup, AddCloseFrom closeFrom) {
     posix_spawn_file_actions_t actions;
@@ -227,9 +232,10 @@ int forkWith(pid_t* pid, const char* path, const char* const argv[], char* const
     return 0;
 }
 
+}  // namespace
+
 int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-              int target, bool ownGroup) {
-    const AddCloseFrom closeFrom = closeFromAction();
+              int target, bool ownGroup, AddCloseFrom closeFrom) {
     int err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
     // A descriptor that another thread closed between the listing and the spawn: list again.
     for (int retry = 0; err == EBADF && closeFrom == nullptr && retry < 3; ++retry) {
@@ -242,6 +248,8 @@ int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* cons
     }
     return err;
 }
+
+namespace {
 
 bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -319,7 +327,7 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
     // posix_spawn shares the address space until the exec, so a large JVM heap costs nothing
     // and strict overcommit cannot refuse the child.
     pid_t pid = -1;
-    const int err = spawnWith(&pid, path, argv, env, fds[1], STDOUT_FILENO, true);
+    const int err = spawnWith(&pid, path, argv, env, fds[1], STDOUT_FILENO, true, closeFromAction());
     const long long deadline = limit < 0 ? -1 : nowMillis() + limit;
     free(env);
 
@@ -415,7 +423,8 @@ extern "C" void getCpuState2(void) {
     // The selection stage reads the pipe on its standard input.
     static const char* const grepArgv[] = {"grep", "-w", "idle", nullptr};
     pid_t grep = -1;
-    const int err = spawnWith(&grep, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO, false);
+    const int err =
+        spawnWith(&grep, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO, false, closeFromAction());
     if (err != 0 && isCreationFailure(err)) {
         printForkFailure();
         closePipe(fds);

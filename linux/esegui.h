@@ -48,10 +48,23 @@ long deadlineMillis(const char* text);
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context);
 
+// glibc's close-from action (2.34 and later), or null where the C library has none.
+typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
+AddCloseFrom closeFromAction();
+
+// Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
+// closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else one
+// close action per open descriptor (a spawn that meets one closed meanwhile is tried again);
+// where posix_spawn's way of making the process is refused, with a plain fork. Returns 0, or the
+// error of the last way tried.
+int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target, bool ownGroup, AddCloseFrom closeFrom);
+
 // Adds a close action for each descriptor above standard error that is open now, as
 // /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
 // 2.34, and musl). Only open ones: older glibc fails the spawn on a close action for a descriptor
-// that is not open. Returns 0, or an error of the actions; with no /proc, adds none.
+// that is not open. Descriptors past the limit, which no action can name (valgrind's own), are
+// left out. Returns 0, or an error of the actions; with no /proc, adds none.
 int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
 
 long long nowMillis();

@@ -33,6 +33,11 @@ add_executable(unit_tests
 target_link_libraries(unit_tests PRIVATE hostgauge_linux GTest::gtest_main)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
+# The ways a child is made when posix_spawn fails, with a posix_spawn of the test's own.
+add_executable(spawn_fallbacks_test unit/spawn_fallbacks_test.cpp)
+target_link_libraries(spawn_fallbacks_test PRIVATE hostgauge_linux GTest::gtest_main ${CMAKE_DL_LIBS})
+gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
+
 # The entry points with scripted probes and a JNI environment of the tests' own.
 add_executable(bridge_tests bridge/bridge_test.cpp)
 target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)

@@ -9,9 +9,14 @@ target_include_directories(dll_test PRIVATE bridge ${HOSTGAUGE_JNI_MD} ${HOSTGAU
 target_link_libraries(dll_test PRIVATE GTest::gtest_main)
 target_link_options(dll_test PRIVATE -static)
 set_target_properties(dll_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${wine_dir})
-add_custom_command(TARGET dll_test POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hostgauge> ${wine_dir}/hostgauge.dll)
-add_dependencies(dll_test hostgauge)
+# The copy depends on the library file itself, so a rebuilt library is copied again even when the
+# test program is not relinked.
+add_custom_command(OUTPUT ${wine_dir}/hostgauge.dll
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hostgauge> ${wine_dir}/hostgauge.dll
+    DEPENDS hostgauge $<TARGET_FILE:hostgauge>
+    VERBATIM)
+add_custom_target(dll_test_library ALL DEPENDS ${wine_dir}/hostgauge.dll)
+add_dependencies(dll_test dll_test_library)
 
 add_library(pdh_standin SHARED windows/pdh_standin.cpp)
 set_target_properties(pdh_standin PROPERTIES PREFIX "" OUTPUT_NAME pdh RUNTIME_OUTPUT_DIRECTORY ${wine_dir})
@@ -23,6 +28,9 @@ hostgauge_add_test(wine_prefix 90
     ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH} --init)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
+# The wine suites test the library as built, not an earlier copy.
+add_test(NAME dll_copy_is_current
+    COMMAND ${CMAKE_COMMAND} -E compare_files $<TARGET_FILE:hostgauge> ${wine_dir}/hostgauge.dll)
 add_test(NAME dll_form
     COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-windows-dll $<TARGET_FILE:hostgauge> ${HOSTGAUGE_ARCH})
 
