@@ -1,7 +1,9 @@
 # hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the eight
 # package presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built but
 # tested: scripts/package makes it first.
-set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist)
+set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist CACHE PATH "Where the jar and its Maven repository go")
+# A distribution that ships the natives in packages of their own builds the jar without them.
+option(HOSTGAUGE_JAR_NATIVES "Carry the eight natives in the jar" ON)
 set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${PROJECT_VERSION}.jar)
 # The Maven coordinates, group and artifact, and the repository that holds them.
 set(HOSTGAUGE_MAVEN_GROUP org.hostgauge)
@@ -28,6 +30,9 @@ set(natives
     windows-x86 windows-x86/hostgauge.dll
     windows-x86_64 windows-x64/hostgauge.dll)
 set(native_args)
+if(NOT HOSTGAUGE_JAR_NATIVES)
+    set(natives)
+endif()
 while(natives)
     list(POP_FRONT natives platform file)
     list(APPEND native_args ${platform}=${CMAKE_SOURCE_DIR}/build/package/${file})

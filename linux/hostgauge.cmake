@@ -43,3 +43,9 @@ target_link_options(hostgauge PRIVATE
     -Wl,-Bsymbolic-functions
     -Wl,--version-script=${HOSTGAUGE_EXPORTS} ${HOSTGAUGE_LIBRARY_LINK_FLAGS})
 set_target_properties(hostgauge PROPERTIES LINK_DEPENDS ${HOSTGAUGE_EXPORTS})
+
+# Where a distribution installs a JNI library: <libdir>/jni, which Debian's JVMs search.
+if(HOSTGAUGE_PACKAGE)
+    include(GNUInstallDirs)
+    install(TARGETS hostgauge LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni)
+endif()
