@@ -21,11 +21,46 @@ foreach(native ${NATIVES})
     list(APPEND sums "${sum}  ${platform}/${name}")
 endforeach()
 
+# OSGi: the API packages, and a native clause per platform so that a framework can serve
+# System.loadLibrary itself; "*" lets the bundle resolve where none matches (java.library.path).
+set(native_code)
+foreach(native ${NATIVES})
+    string(REGEX REPLACE "=.*" "" platform "${native}")
+    string(REGEX REPLACE "^[^=]*=" "" path "${native}")
+    get_filename_component(name ${path} NAME)
+    string(REGEX REPLACE "-.*" "" os ${platform})
+    string(REGEX REPLACE "^[^-]*-" "" arch ${platform})
+    set(osname Linux)
+    if(os STREQUAL "windows")
+        set(osname Win32)
+    endif()
+    # The names frameworks give os.arch, as the OSGi core specification's aliases have them.
+    set(processors ${arch})
+    if(arch STREQUAL "x86_64")
+        set(processors x86-64 amd64)
+    elseif(arch STREQUAL "x86")
+        set(processors x86 i386)
+    elseif(arch STREQUAL "arm")
+        set(processors arm arm_le)
+    endif()
+    list(JOIN processors ";processor=" clause)
+    string(APPEND native_code "\n hostgauge/loader/${platform}/${name};osname=${osname};processor=${clause},")
+endforeach()
+if(native_code)
+    set(native_code "Bundle-NativeCode: ${native_code}\n *\n")
+endif()
 file(WRITE ${STAGE}.manifest
     "Implementation-Title: hostgauge\n"
     "Implementation-Version: ${VERSION}\n"
     "Automatic-Module-Name: hostgauge\n"
+    "Multi-Release: true\n"
     "Bundle-License: Apache-2.0\n"
+    "Bundle-ManifestVersion: 2\n"
+    "Bundle-SymbolicName: org.hostgauge.hostgauge\n"
+    "Bundle-Name: hostgauge\n"
+    "Bundle-Version: ${VERSION}\n"
+    "Export-Package: Vellaroska;version=\"${VERSION}\",hostgauge.loader;version=\"${VERSION}\"\n"
+    "${native_code}"
     "Enable-Native-Access: ALL-UNNAMED\n"
     "Main-Class: hostgauge.Readings\n")
 hostgauge_dated_jar(${JAR} ${STAGE} --manifest ${STAGE}.manifest)

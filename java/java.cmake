@@ -9,8 +9,15 @@ add_custom_command(OUTPUT ${HOSTGAUGE_JAVA_OUT}/classes.stamp
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${HOSTGAUGE_JAVA_OUT}/classes
     COMMAND ${HOSTGAUGE_JAVAC_COMMAND} -d ${HOSTGAUGE_JAVA_OUT}/classes
             ${reference_sources}
+    # An explicit module for Java 9 and later (jlink takes no automatic one), where Java 8 does
+    # not look: a multi-release jar's versions/9.
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${HOSTGAUGE_JAVA_OUT}/module
+    COMMAND ${HOSTGAUGE_JAVAC} --release 9 -encoding UTF-8 -Xlint:-options -d ${HOSTGAUGE_JAVA_OUT}/module
+            ${CMAKE_SOURCE_DIR}/java/module/module-info.java ${reference_sources}
+    COMMAND ${CMAKE_COMMAND} -E copy ${HOSTGAUGE_JAVA_OUT}/module/module-info.class
+            ${HOSTGAUGE_JAVA_OUT}/classes/META-INF/versions/9/module-info.class
     COMMAND ${CMAKE_COMMAND} -E touch ${HOSTGAUGE_JAVA_OUT}/classes.stamp
-    DEPENDS ${reference_sources}
+    DEPENDS ${reference_sources} ${CMAKE_SOURCE_DIR}/java/module/module-info.java
     COMMENT "Compiling the Java classes"
     VERBATIM)
 add_custom_target(java_classes ALL DEPENDS ${HOSTGAUGE_JAVA_OUT}/classes.stamp)

@@ -20,14 +20,44 @@ function(dated_jar jar folder)
 endfunction()
 
 file(COPY_FILE ${JAR} ${base}.jar)
+# What a publisher says of the project in the pom (its address, source repository, developers):
+# packaging/publisher.cmake, or the file HOSTGAUGE_PUBLISHER names. Empty: the pom says nothing.
+set(publisher ${SOURCE_DIR}/packaging/publisher.cmake)
+if(DEFINED ENV{HOSTGAUGE_PUBLISHER} AND NOT "$ENV{HOSTGAUGE_PUBLISHER}" STREQUAL "")
+    set(publisher $ENV{HOSTGAUGE_PUBLISHER})
+endif()
+include(${publisher})
+set(POM_PUBLISHER "")
+if(PUBLISHER_URL)
+    string(APPEND POM_PUBLISHER "  <url>${PUBLISHER_URL}</url>\n")
+endif()
+if(PUBLISHER_DEVELOPER_NAME)
+    string(APPEND POM_PUBLISHER "  <developers>\n    <developer>\n      <name>${PUBLISHER_DEVELOPER_NAME}</name>\n")
+    if(PUBLISHER_DEVELOPER_EMAIL)
+        string(APPEND POM_PUBLISHER "      <email>${PUBLISHER_DEVELOPER_EMAIL}</email>\n")
+    endif()
+    string(APPEND POM_PUBLISHER "    </developer>\n  </developers>\n")
+endif()
+if(PUBLISHER_SCM_URL)
+    string(APPEND POM_PUBLISHER "  <scm>\n    <url>${PUBLISHER_SCM_URL}</url>\n")
+    if(PUBLISHER_SCM_CONNECTION)
+        string(APPEND POM_PUBLISHER "    <connection>${PUBLISHER_SCM_CONNECTION}</connection>\n")
+    endif()
+    string(APPEND POM_PUBLISHER "  </scm>\n")
+endif()
+if(PUBLISHER_ISSUES_URL)
+    string(APPEND POM_PUBLISHER "  <issueManagement>\n    <url>${PUBLISHER_ISSUES_URL}</url>\n  </issueManagement>\n")
+endif()
 configure_file(${SOURCE_DIR}/java/pom.xml.in ${base}.pom @ONLY)
 
 file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${STAGE}/sources)
 dated_jar(${base}-sources.jar ${STAGE}/sources)
 
-file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/*.java)
+# The API only: the command-line printer is public for the launcher, not for applications.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/Vellaroska/*.java ${SOURCE_DIR}/java/src/hostgauge/loader/*.java)
 execute_process(COMMAND ${JAVADOC} -quiet -notimestamp -Xdoclint:none --release 8 -encoding UTF-8
-        -docencoding UTF-8 -charset UTF-8 -doctitle "hostgauge ${VERSION}"
+        -docencoding UTF-8 -charset UTF-8 -overview ${SOURCE_DIR}/java/overview.html
+        -doctitle "hostgauge ${VERSION}"
         -windowtitle "hostgauge ${VERSION}" -d ${STAGE}/javadoc ${sources}
     RESULT_VARIABLE failed)
 if(failed)
@@ -59,4 +89,18 @@ foreach(file ${base}.jar ${base}.pom ${base}-sources.jar ${base}-javadoc.jar
         file(WRITE ${file}.${extension} "${sum}")
     endforeach()
 endforeach()
+# Signed where a publisher names a key of the caller's GnuPG keyring (central repositories ask
+# for a detached .asc beside every jar and pom); a signature is dated, so signed files are not
+# reproducible, unsigned ones are.
+if(DEFINED ENV{HOSTGAUGE_SIGNING_KEY} AND NOT "$ENV{HOSTGAUGE_SIGNING_KEY}" STREQUAL "")
+    foreach(file ${base}.jar ${base}.pom ${base}-sources.jar ${base}-javadoc.jar)
+        execute_process(COMMAND gpg --batch --yes --local-user $ENV{HOSTGAUGE_SIGNING_KEY}
+                --armor --detach-sign --output ${file}.asc ${file}
+            RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "maven-repo: gpg could not sign ${file} with $ENV{HOSTGAUGE_SIGNING_KEY}")
+        endif()
+    endforeach()
+    message(STATUS "${REPO}: signed with $ENV{HOSTGAUGE_SIGNING_KEY}")
+endif()
 message(STATUS "${REPO}: ${GROUP}:${ARTIFACT}:${VERSION}")

@@ -9,17 +9,85 @@ import java.nio.file.Paths;
 
 /**
  * Prints a few live readings with what each figure means on this platform; with --watch it keeps
- * printing, once a second, until interrupted. The jar's Main-Class.
+ * printing until interrupted, or until its output is closed. The jar's Main-Class.
  */
 public final class Readings {
     private Readings() {}
 
+    static final String USAGE = "Usage: java -jar hostgauge.jar [--watch] [--interval SECONDS]\n"
+            + "Prints three readings of this machine's processor and memory load, and what they mean.\n"
+            + "  --watch             keep printing readings until interrupted\n"
+            + "  --interval SECONDS  the time between readings (default 1; decimals allowed)\n"
+            + "  --version           print the version and exit\n"
+            + "  -h, --help          print this help and exit\n";
+
+    /** What the command line asks for. */
+    static final class Options {
+        boolean help;
+        boolean version;
+        boolean watch;
+        long intervalMillis = 1000;
+    }
+
+    /** The options, or IllegalArgumentException saying, in one line, what is wrong. */
+    static Options parse(String[] args) {
+        Options o = new Options();
+        for (int i = 0; i < args.length; i++) {
+            String a = args[i];
+            if (a.equals("-h") || a.equals("--help")) {
+                o.help = true;
+            } else if (a.equals("--version")) {
+                o.version = true;
+            } else if (a.equals("--watch")) {
+                o.watch = true;
+            } else if (a.equals("--interval") || a.startsWith("--interval=")) {
+                String value = a.startsWith("--interval=") ? a.substring("--interval=".length())
+                        : i + 1 < args.length ? args[++i] : null;
+                if (value == null) throw new IllegalArgumentException("--interval needs a number of seconds");
+                o.intervalMillis = seconds(value);
+            } else {
+                throw new IllegalArgumentException("unknown argument: " + a);
+            }
+        }
+        return o;
+    }
+
+    private static long seconds(String value) {
+        double s;
+        try {
+            s = Double.parseDouble(value);
+        } catch (NumberFormatException e) {
+            s = Double.NaN;
+        }
+        // A plain number: no NaN, Infinity, hexadecimal or exponent forms.
+        if (!value.matches("[0-9]*\\.?[0-9]+|[0-9]+\\.") || !(s > 0) || s > 86400) {
+            throw new IllegalArgumentException("--interval takes seconds above 0 and up to 86400, not " + value);
+        }
+        return Math.max(1, Math.round(s * 1000));
+    }
+
     public static void main(String[] args) throws InterruptedException {
-        boolean watch = args.length > 0 && args[0].equals("--watch");
-        boolean windows = System.getProperty("os.name").startsWith("Windows");
-        int processors = Runtime.getRuntime().availableProcessors();
+        Options o;
+        try {
+            o = parse(args);
+        } catch (IllegalArgumentException e) {
+            System.err.println("hostgauge: " + e.getMessage());
+            System.err.print(USAGE);
+            System.exit(2);
+            return;
+        }
         Package p = Readings.class.getPackage();
         String version = p == null ? null : p.getImplementationVersion();
+        if (o.help) {
+            System.out.print(USAGE);
+            return;
+        }
+        if (o.version) {
+            System.out.println("hostgauge " + (version == null ? "(classes)" : version));
+            return;
+        }
+        boolean windows = System.getProperty("os.name").startsWith("Windows");
+        int processors = Runtime.getRuntime().availableProcessors();
         System.out.printf("hostgauge %s on %s %s, %s-bit JVM, %d processors%n",
                 version == null ? "(classes)" : version, System.getProperty("os.name"),
                 System.getProperty("os.arch"), System.getProperty("sun.arch.data.model"), processors);
@@ -41,8 +109,10 @@ public final class Readings {
         }
         System.out.printf("%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
         GestoreNative probe = new GestoreNative();
-        for (int i = 0; watch || i < 3; i++) {
-            if (i > 0) Thread.sleep(1000);
+        for (int i = 0; o.watch || i < 3; i++) {
+            // A reader that has gone (a pipe into head): PrintStream only remembers the error.
+            if (System.out.checkError()) return;
+            if (i > 0) Thread.sleep(o.intervalMillis);
             float cpu = probe.getCpuNative();
             probe.getMemNative();
             System.out.printf("%8.1f %16d %16d %16d%n", cpu, probe.memTot, probe.memUsed, probe.memFree);

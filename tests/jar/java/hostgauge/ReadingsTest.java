@@ -2,9 +2,16 @@ package hostgauge;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
+import java.io.BufferedReader;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.InputStream;
+import java.io.InputStreamReader;
+import java.util.concurrent.TimeUnit;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -13,7 +20,10 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
-/** What java -jar tells a user whose listing programs cannot give readings (Alpine's BusyBox). */
+/**
+ * java -jar's command line, and what it tells a user whose listing programs cannot give readings
+ * (Alpine's BusyBox).
+ */
 @DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
 class ReadingsTest {
     @Test
@@ -35,5 +45,95 @@ class ReadingsTest {
             assumeTrue(Files.isRegularFile(program), tool + " is not installed");
             assertNull(Readings.toolNote(program, "-t"), tool);
         }
+    }
+
+    @Test
+    void parsesTheCommandLine() {
+        Object[][] good = {
+            // arguments | help, version, watch, interval in ms
+            {"", false, false, false, 1000L},
+            {"--watch", false, false, true, 1000L},
+            {"--watch --interval 2.5", false, false, true, 2500L},
+            {"--interval=0.2 --watch", false, false, true, 200L},
+            {"--interval .5", false, false, false, 500L},
+            {"-h", true, false, false, 1000L},
+            {"--help --watch", true, false, true, 1000L},
+            {"--version", false, true, false, 1000L},
+        };
+        for (Object[] c : good) {
+            String line = (String) c[0];
+            Readings.Options o = Readings.parse(line.isEmpty() ? new String[0] : line.split(" "));
+            assertEquals(c[1], o.help, line);
+            assertEquals(c[2], o.version, line);
+            assertEquals(c[3], o.watch, line);
+            assertEquals(c[4], o.intervalMillis, line);
+        }
+        String[][] bad = {
+            {"--bogus", "unknown argument: --bogus"}, {"5", "unknown argument: 5"},
+            {"--watch extra", "unknown argument: extra"}, {"--interval", "--interval needs a number of seconds"},
+            {"--interval 0", "not 0"}, {"--interval -1", "not -1"}, {"--interval NaN", "not NaN"},
+            {"--interval 1e3", "not 1e3"}, {"--interval 90000", "not 90000"}, {"--interval=", "not "},
+        };
+        for (String[] c : bad) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                    () -> Readings.parse(c[0].split(" ")), c[0]);
+            assertTrue(e.getMessage().contains(c[1]), c[0] + ": " + e.getMessage());
+        }
+    }
+
+    /** The jar as a user runs it: what each command line prints, where, and the exit status. */
+    @Test
+    void theCommandLineAnswersAsCommandsDo() throws Exception {
+        Object[][] cases = {
+            // arguments | exit | standard output starts with | standard error starts with
+            {new String[] {"--help"}, 0, "Usage: java -jar hostgauge.jar", ""},
+            {new String[] {"-h"}, 0, "Usage: java -jar hostgauge.jar", ""},
+            {new String[] {"--version"}, 0, "hostgauge 1.", ""},
+            {new String[] {"--bogus"}, 2, "", "hostgauge: unknown argument: --bogus\nUsage: "},
+            {new String[] {"5"}, 2, "", "hostgauge: unknown argument: 5\nUsage: "},
+            {new String[] {"--watch", "extra"}, 2, "", "hostgauge: unknown argument: extra\nUsage: "},
+            {new String[] {"--interval", "0.1"}, 0, "hostgauge 1.", ""},
+        };
+        for (Object[] c : cases) {
+            String[] args = (String[]) c[0];
+            Process p = jar(args).start();
+            String out = readAll(p.getInputStream());
+            String err = readAll(p.getErrorStream());
+            String what = String.join(" ", args) + ":\n" + out + err;
+            assertEquals(c[1], p.waitFor(), what);
+            assertTrue(out.startsWith((String) c[2]), what);
+            assertTrue(err.startsWith((String) c[3]), what);
+            if (args[0].equals("--interval")) assertEquals(7, out.split("\n").length, "three readings: " + what);
+        }
+        assertEquals(Readings.USAGE, readAll(jar(new String[] {"--help"}).start().getInputStream()));
+    }
+
+    /** --watch into a reader that stops after a few lines (| head): the JVM ends, and says nothing. */
+    @Test
+    void watchingEndsWhenTheReaderHasGone() throws Exception {
+        Process p = jar(new String[] {"--watch", "--interval", "0.05"}).redirectError(ProcessBuilder.Redirect.PIPE).start();
+        BufferedReader lines = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8));
+        for (int i = 0; i < 8; i++) assertTrue(lines.readLine() != null, "line " + i);
+        lines.close();
+        assertTrue(p.waitFor(30, TimeUnit.SECONDS), "still running after its reader went");
+        assertEquals(0, p.exitValue());
+        assertEquals("", readAll(p.getErrorStream()));
+    }
+
+    private static ProcessBuilder jar(String[] args) {
+        String javaBin = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
+        java.util.List<String> command = new java.util.ArrayList<>();
+        command.add(javaBin);
+        command.add("-jar");
+        command.add(System.getProperty("hostgauge.jar"));
+        command.addAll(java.util.Arrays.asList(args));
+        return new ProcessBuilder(command);
+    }
+
+    private static String readAll(InputStream in) throws IOException {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        byte[] buf = new byte[4096];
+        for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
+        return new String(out.toByteArray(), StandardCharsets.UTF_8);
     }
 }

@@ -122,10 +122,13 @@ class PlatformTest {
         try (JarFile jar = new JarFile(JarTesting.jar().toFile())) {
             for (JarEntry e : Collections.list(jar.entries())) {
                 if (!e.getName().endsWith(".class")) continue;
+                // Java 8 reads none of versions/: the module descriptor there is for Java 9.
+                boolean module = e.getName().equals("META-INF/versions/9/module-info.class");
+                assertTrue(module || !e.getName().startsWith("META-INF/"), e.getName());
                 try (DataInputStream in = new DataInputStream(jar.getInputStream(e))) {
                     assertEquals(0xCAFEBABE, in.readInt(), e.getName());
                     in.readUnsignedShort();
-                    assertEquals(52, in.readUnsignedShort(), e.getName());
+                    assertEquals(module ? 53 : 52, in.readUnsignedShort(), e.getName());
                 }
                 classes++;
             }
@@ -135,6 +138,16 @@ class PlatformTest {
             assertEquals("hostgauge", main.getValue("Automatic-Module-Name"));
             assertEquals("hostgauge.Readings", main.getValue("Main-Class"));
             assertEquals("Apache-2.0", main.getValue("Bundle-License"));
+            assertEquals("true", main.getValue("Multi-Release"));
+            assertEquals(main.getValue("Implementation-Version"), main.getValue("Bundle-Version"));
+            assertEquals("org.hostgauge.hostgauge", main.getValue("Bundle-SymbolicName"));
+            String nativeCode = main.getValue("Bundle-NativeCode");
+            for (String platform : Platforms.BUNDLED) {
+                assertTrue(nativeCode.contains("hostgauge/loader/" + platform + "/" + Platforms.libraryFile(platform) + ";"),
+                        platform + " in " + nativeCode);
+            }
+            assertTrue(nativeCode.endsWith(",*"), nativeCode);
+            assertTrue(jar.getJarEntry("META-INF/versions/9/module-info.class") != null);
             JarEntry license = jar.getJarEntry("META-INF/LICENSE");
             assertNotNull(license, "no META-INF/LICENSE");
             try (InputStream in = jar.getInputStream(license)) {

@@ -1,0 +1,36 @@
+import java.io.File;
+import java.util.HashMap;
+import java.util.Map;
+import org.apache.felix.framework.FrameworkFactory;
+import org.osgi.framework.Bundle;
+import org.osgi.framework.BundleContext;
+import org.osgi.framework.launch.Framework;
+
+/**
+ * Starts Debian's Felix, installs the hostgauge jar and the consumer bundle, and starts the
+ * consumer, whose activator takes a reading. Exits non-zero if anything fails.
+ * Usage: FelixCheck STORAGE HOSTGAUGE_JAR CONSUMER_JAR
+ */
+public class FelixCheck {
+    public static void main(String[] args) throws Exception {
+        Map<String, String> config = new HashMap<>();
+        config.put("org.osgi.framework.storage", args[0]);
+        config.put("org.osgi.framework.storage.clean", "onFirstInit");
+        Framework framework = new FrameworkFactory().newFramework(config);
+        framework.start();
+        try {
+            BundleContext context = framework.getBundleContext();
+            Bundle library = context.installBundle(new File(args[1]).toURI().toString());
+            Bundle consumer = context.installBundle(new File(args[2]).toURI().toString());
+            consumer.start();
+            System.out.println("bundle " + library.getSymbolicName() + " " + library.getVersion()
+                    + " exports " + library.getHeaders().get("Export-Package"));
+            if (library.getState() != Bundle.RESOLVED && library.getState() != Bundle.ACTIVE) {
+                throw new IllegalStateException("the hostgauge bundle is not resolved: " + library.getState());
+            }
+        } finally {
+            framework.stop();
+            framework.waitForStop(10000);
+        }
+    }
+}
