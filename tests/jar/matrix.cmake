@@ -1,0 +1,59 @@
+# The JVM matrix (label jvm-matrix): Debian's JVMs of other releases, each in a minimal root of
+# its release with that release's glibc, ps and free (tests/scripts/make-root, cached under
+# build/roots/debian-<suite> and made again only when the suite or the package list changes).
+# On each JVM: the JVM tests on the native of its width, the jar's own tests, the jar alone with
+# the fixture listings, java -jar, and on 8 and 11 the security manager with the README's grant.
+# Alone: ctest --preset jar-tests -L jvm-matrix
+set(matrix_roots
+    # suite | packages
+    "bullseye|openjdk-11-jre-headless openjdk-11-jre-headless:i386 procps"
+    "trixie|openjdk-21-jre-headless openjdk-21-jre-headless:i386 openjdk-25-jre-headless openjdk-25-jre-headless:i386 procps"
+    "sid|openjdk-8-jre-headless openjdk-8-jre-headless:i386 openjdk-26-jre-headless procps")
+set(matrix_jvms
+    # suite | feature release | JVM's folder in /usr/lib/jvm | the jar's name for its width
+    "bullseye|11|java-11-openjdk-amd64|x86_64" "bullseye|11|java-11-openjdk-i386|x86"
+    "trixie|21|java-21-openjdk-amd64|x86_64" "trixie|21|java-21-openjdk-i386|x86"
+    "trixie|25|java-25-openjdk-amd64|x86_64" "trixie|25|java-25-openjdk-i386|x86"
+    "sid|8|java-8-openjdk-amd64|x86_64" "sid|8|java-8-openjdk-i386|x86"
+    "sid|26|java-26-openjdk-amd64|x86_64")
+set(matrix_tests)
+foreach(entry ${matrix_roots})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 suite)
+    list(GET entry 1 packages)
+    string(REPLACE " " ";" packages "${packages}")
+    set(root_${suite} ${CMAKE_SOURCE_DIR}/build/roots/debian-${suite})
+    # Some 30-60 s each from the mirror; kept between runs of one clone.
+    add_test(NAME matrix_root_${suite}
+        COMMAND ${scripts}/time-limit 900 ${scripts}/make-root ${root_${suite}} ${suite} amd64,i386 ${packages})
+    set_tests_properties(matrix_root_${suite} PROPERTIES FIXTURES_SETUP matrix_${suite} TIMEOUT 900)
+    list(APPEND matrix_tests matrix_root_${suite})
+endforeach()
+foreach(entry ${matrix_jvms})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 suite)
+    list(GET entry 1 feature)
+    list(GET entry 2 folder)
+    list(GET entry 3 arch)
+    set(name matrix_${suite}_java${feature}_${arch})
+    set(kinds jvm jvm-fixtures jvm-nofork jar jar-alone cli)
+    foreach(kind ${kinds})
+        hostgauge_add_test(${name}_${kind} 180
+            ${scripts}/matrix-suite ${root_${suite}} /usr/lib/jvm/${folder} ${feature} ${arch} ${kind})
+        set_tests_properties(${name}_${kind} PROPERTIES FIXTURES_REQUIRED matrix_${suite})
+        list(APPEND matrix_tests ${name}_${kind})
+    endforeach()
+    # The security manager, which the JDK removes after 17; the README's grant, through the
+    # release's own JVM.
+    if(feature LESS 17)
+        set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/matrix/${name}-java)
+        file(WRITE ${wrapper} "#!/bin/sh\nexec ${scripts}/in-root ${root_${suite}} -- /usr/lib/jvm/${folder}/bin/java \"$@\"\n")
+        file(CHMOD ${wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+            WORLD_READ WORLD_EXECUTE)
+        hostgauge_add_test(${name}_security_manager 180
+            ${scripts}/check-security-manager ${wrapper} ${jar} ${no_permissions} ${work}/matrix-sm-${name})
+        set_tests_properties(${name}_security_manager PROPERTIES FIXTURES_REQUIRED matrix_${suite})
+        list(APPEND matrix_tests ${name}_security_manager)
+    endif()
+endforeach()
+set_tests_properties(${matrix_tests} PROPERTIES LABELS jvm-matrix SKIP_RETURN_CODE 77)
