@@ -8,8 +8,8 @@
 typedef int64_t MemCounter;
 #define HOSTGAUGE_PROBE_API
 #else
-// Part of the exported ABI of libhostgauge.so: the platform's long, 32 bits on x86 and 64 bits on
-// x86-64 and aarch64.
+// Part of the exported ABI of libhostgauge.so: the platform's long, 32 bits on x86 and 32-bit ARM,
+// 64 bits on x86-64, aarch64, ppc64le and s390x.
 typedef long MemCounter;
 #define HOSTGAUGE_PROBE_API __attribute__((visibility("default")))
 #endif
@@ -18,11 +18,12 @@ typedef long MemCounter;
 extern "C" {
 #endif
 
-// The processor load; -1.0 when the reading could not be started (Linux: no child process).
+// The processor load; -1.0 when the reading failed (Linux: no child process, or the listing
+// program did not end within its deadline).
 HOSTGAUGE_PROBE_API float getCpuState(void);
 
 // Writes each figure it determines through its pointer and leaves the others as found; returns
-// the free figure, or -1 with nothing written when the reading could not be started.
+// the free figure, or -1 with nothing written when the reading failed (as above).
 HOSTGAUGE_PROBE_API MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounter* free);
 
 #ifdef __cplusplus

@@ -1,5 +1,5 @@
-# The library on a real JVM of the target (the toolchain file names it; aarch64 runs under
-# qemu-user): the reference class, JUnit 5 tests and variant classes.
+# The library on a real JVM of the target (the toolchain file names it; the emulated targets run
+# it under qemu-user): the reference class, JUnit 5 tests and variant classes.
 if(NOT EXISTS "${HOSTGAUGE_JVM}")
     message(FATAL_ERROR "no JVM for ${HOSTGAUGE_ARCH} at '${HOSTGAUGE_JVM}' (scripts/setup test installs it)")
 endif()
