@@ -1,12 +1,16 @@
 # libhostgauge.so: the bridge with the Linux probes.
 add_library(hostgauge_bridge OBJECT bridge/Vellaroska_GestoreNative.cpp)
-add_library(hostgauge_linux OBJECT linux/esegui.cpp)
-foreach(part hostgauge_bridge hostgauge_linux)
+# The capture (spawn, descriptors, deadline, wait), the parsers (line reader and handlers), the
+# probes and the diagnostics; the parsers alone again for the fuzzers, which need nothing else.
+add_library(hostgauge_linux OBJECT
+    linux/capture.cpp linux/parsers.cpp linux/probes.cpp linux/esegui.cpp)
+add_library(hostgauge_parsers OBJECT linux/parsers.cpp)
+foreach(part hostgauge_bridge hostgauge_linux hostgauge_parsers)
     set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${part} PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS})
     target_include_directories(${part} PUBLIC ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
 endforeach()
-# The first version of dlsym in each architecture's glibc (see linux/esegui.cpp).
+# The first version of dlsym in each architecture's glibc (see linux/capture.cpp).
 set(dlsym_versions x86 GLIBC_2.0 x86_64 GLIBC_2.2.5 aarch64 GLIBC_2.17 arm GLIBC_2.4
     ppc64le GLIBC_2.17 s390x GLIBC_2.2)
 set(arch ${HOSTGAUGE_ARCH})

@@ -2,7 +2,7 @@
 set(HOSTGAUGE_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz target runs in the tests")
 foreach(target line_reader cpu_line mem_line)
     add_executable(fuzz_${target} fuzz/fuzz_${target}.cpp)
-    target_link_libraries(fuzz_${target} PRIVATE hostgauge_linux)
+    target_link_libraries(fuzz_${target} PRIVATE hostgauge_parsers)
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${target})
     file(MAKE_DIRECTORY ${corpus})

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "esegui.h"
+#include "parsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "esegui.h"
+#include "parsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);

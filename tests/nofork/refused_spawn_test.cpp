@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "esegui.h"
+#include "probe.h"
 #include "host_state.h"
 
 namespace {

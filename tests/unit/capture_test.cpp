@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "esegui.h"
+#include "capture.h"
 #include "host_state.h"
 
 namespace {

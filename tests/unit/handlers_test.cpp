@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "esegui.h"
+#include "parsers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "esegui.h"
+#include "parsers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "esegui.h"
+#include "capture.h"
 #include "host_state.h"
 
 extern char** environ;

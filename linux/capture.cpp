@@ -1,0 +1,326 @@
+// Running a listing program in a child and reading its output: the spawn (or, where it is
+// refused, a plain fork), the child's descriptors, the deadline and the wait.
+#include "capture.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+// Numbers shared by every architecture since Linux 5.3 and 5.9; older headers lack the names.
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_close_range
+#define SYS_close_range 436
+#endif
+
+// Bound to the first version of dlsym that each architecture's glibc has (HOSTGAUGE_DLSYM_VERSION,
+// set by the build), which glibc 2.34 and later keep in libc.so.6 beside the current one: the
+// plain reference would need GLIBC_2.34. Weak, since before 2.34 it lives in libdl.so.2, which a
+// JVM has loaded but a plain host may not; musl has it in its libc and ignores versions.
+#pragma weak dlsym
+#ifdef HOSTGAUGE_DLSYM_VERSION
+__asm__(".symver dlsym,dlsym@" HOSTGAUGE_DLSYM_VERSION);
+#endif
+
+namespace hostgauge {
+
+long long nowMillis() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return 0;  // no /proc: the child inherits what close-on-exec leaves
+    const int own = dirfd(dir);
+    int err = 0;
+    while (err == 0) {
+        const dirent* e = readdir(dir);
+        if (e == nullptr) break;
+        char* end = nullptr;
+        const long fd = strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
+        err = posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
+        // Past the descriptor limit, as valgrind keeps its own: no action can name it.
+        if (err == EBADF) err = 0;
+    }
+    closedir(dir);
+    return err;
+}
+
+void printForkFailure() {
+    printf("Non riesco a fare la fork\n");
+    fflush(stdout);  // a JVM writes System.out to descriptor 1 directly; keep the order
+}
+
+// posix_spawn reports a failed exec as well; only these mean that no child could be created.
+// EPERM and ENOSYS are final only once a plain fork has been refused too (see spawnWith).
+bool isCreationFailure(int err) {
+    return err == EAGAIN || err == ENOMEM || err == ENOSYS || err == EPERM;
+}
+
+void closePipe(const int fds[2]) {
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// Waits for one child; a host that ignores SIGCHLD has the kernel reap it (ECHILD).
+void reap(pid_t pid) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// fcntl without glibc's lock-aware wrapper: on 32-bit targets glibc 2.28 and later bind fcntl to
+// fcntl64 (GLIBC_2.28), which older glibc lacks. No lock command passes through here.
+int fcntlWithoutLocks(int fd, int command, int argument) {
+    return static_cast<int>(syscall(SYS_fcntl, fd, command, argument));
+}
+
+namespace {
+
+// The host's environment with LC_ALL=C in place of any LC_ALL of its own, so the listing programs
+// print "Total:" and decimal points whatever locale the host runs in. Free it with free().
+char** environmentInCLocale() {
+    size_t n = 0;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) ++n;
+    char** env = static_cast<char**>(malloc((n + 2) * sizeof(char*)));
+    if (env == nullptr) return nullptr;
+    size_t k = 0;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        if (strncmp(*e, "LC_ALL=", 7) != 0) env[k++] = *e;
+    }
+    env[k++] = const_cast<char*>("LC_ALL=C");
+    env[k] = nullptr;
+    return env;
+}
+
+// Milliseconds left until `deadline`, at least 0; -1 (wait for ever) when there is none.
+int remaining(long long deadline) {
+    if (deadline < 0) return -1;
+    const long long left = deadline - nowMillis();
+    return left <= 0 ? 0 : left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
+}
+
+// Waits for the child until the deadline (-1: none); whether it has been reaped (or reaped by
+// someone else: ECHILD). Sleeps on a pidfd where the kernel has them (5.3), else in short naps.
+bool reapBy(pid_t pid, long long deadline) {
+    if (deadline < 0) {
+        reap(pid);
+        return true;
+    }
+    int pidfd = -2;  // not asked yet
+    for (long nap = 1;; nap = nap < 32 ? nap * 2 : nap) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        const int left = remaining(deadline);
+        if (left == 0) {
+            if (pidfd >= 0) close(pidfd);
+            return false;
+        }
+        if (pidfd == -2) pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            pollfd p = {pidfd, POLLIN, 0};
+            poll(&p, 1, left);
+        } else {
+            const long ms = nap < left ? nap : left;
+            timespec t = {ms / 1000, (ms % 1000) * 1000000};
+            nanosleep(&t, nullptr);
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
+    return true;
+}
+
+// A listing program past its deadline: its whole group is killed, and it is waited for a short
+// while. One stuck in the kernel (a hung mount) may not end even then: it is left, and the call
+// returns all the same.
+void killGroup(pid_t pid) {
+    kill(-pid, SIGKILL);
+    reapBy(pid, nowMillis() + kKillGraceMillis);
+}
+
+}  // namespace
+
+// glibc 2.34 and later close every descriptor from a given one up in the child, in one step and
+// with no window for a descriptor that another thread opens meanwhile. Looked up at run time: a
+// link-time reference would need GLIBC_2.34.
+AddCloseFrom closeFromAction() {
+    if (dlsym == nullptr) return nullptr;
+    return reinterpret_cast<AddCloseFrom>(
+        dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+}
+
+namespace {
+
+// Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
+// closed: the child has the host's 0 to 2 and nothing of what a JVM holds (its listening
+// sockets, its files). Returns posix_spawn's error, 0 on success.
+int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target, bool ownGroup, AddCloseFrom closeFrom) {
+    posix_spawn_file_actions_t actions;
+    int err = posix_spawn_file_actions_init(&actions);
+    if (err != 0) return err;
+    posix_spawnattr_t attributes;
+    err = posix_spawnattr_init(&attributes);
+    if (err != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err;
+    }
+    // Before glibc 2.24, posix_spawn with file actions forks (copying the page tables of the
+    // whole JVM heap, which strict overcommit can refuse) unless asked to vfork. Later glibc
+    // always spawns without a copy and ignores the flag; musl defines and ignores it too.
+    // A group of its own, so that a deadline can kill what the program started too.
+    err = posix_spawnattr_setflags(&attributes, static_cast<short>(
+            POSIX_SPAWN_USEVFORK | (ownGroup ? POSIX_SPAWN_SETPGROUP : 0)));
+    if (err == 0 && ownGroup) err = posix_spawnattr_setpgroup(&attributes, 0);
+    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fd, target);
+    if (err == 0) {
+        err = closeFrom != nullptr ? closeFrom(&actions, STDERR_FILENO + 1)
+                                   : addCloseForEachOpenDescriptor(&actions);
+    }
+    if (err == 0) {
+        err = posix_spawn(pid, path, &actions, &attributes, const_cast<char* const*>(argv), env);
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
+// The child of a plain fork: the same steps as the spawn's actions, async-signal-safe only.
+[[noreturn]] void execInChild(const char* path, const char* const argv[], char* const env[], int fd,
+                              int target, bool ownGroup, long maxFd) {
+    if (ownGroup) setpgid(0, 0);
+    if (fd == target) {
+        fcntlWithoutLocks(fd, F_SETFD, 0);  // keep it across the exec
+    } else if (dup2(fd, target) < 0) {
+        _exit(127);
+    }
+    if (syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0) != 0) {
+        for (long d = STDERR_FILENO + 1; d < maxFd; ++d) close(static_cast<int>(d));
+    }
+    execve(path, const_cast<char* const*>(argv), env);
+    _exit(127);
+}
+
+// Where posix_spawn's way of making a process is refused (seccomp filters of sandboxes refuse
+// clone3 or vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as
+// EPERM), a plain fork may still be allowed. Returns fork's error, 0 on success.
+int forkWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+             int target, bool ownGroup) {
+    long maxFd = sysconf(_SC_OPEN_MAX);
+    if (maxFd < 0) maxFd = 1024;
+    const pid_t child = fork();
+    if (child < 0) return errno;
+    if (child == 0) execInChild(path, argv, env, fd, target, ownGroup, maxFd);
+    *pid = child;
+    return 0;
+}
+
+}  // namespace
+
+int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target, bool ownGroup, AddCloseFrom closeFrom) {
+    int err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
+    // A descriptor that another thread closed between the listing and the spawn: list again.
+    for (int retry = 0; err == EBADF && closeFrom == nullptr && retry < 3; ++retry) {
+        err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
+    }
+    // EBADF still: a descriptor that a close action refuses (valgrind's own). The fork closes
+    // what it can and does not mind.
+    if (err == EPERM || err == ENOSYS || err == EBADF) {
+        err = forkWith(pid, path, argv, env, fd, target, ownGroup);
+    }
+    return err;
+}
+
+long deadlineMillis(const char* text) {
+    if (text == nullptr) return kDefaultDeadlineMillis;
+    // Seconds, with decimals: digits, optionally a point and digits; nothing else.
+    const long long most = 0x7fffffff;
+    long long ms = 0;
+    long long scale = 1000;
+    bool digits = false;
+    bool point = false;
+    bool nonzero = false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') return kDefaultDeadlineMillis;
+        digits = true;
+        nonzero |= *p != '0';
+        const int d = *p - '0';
+        if (!point) {
+            ms = ms * 10 + d * 1000LL;
+            if (ms > most) ms = most;
+        } else if (scale > 1) {
+            scale /= 10;
+            ms += d * scale;
+        }
+    }
+    if (!digits) return kDefaultDeadlineMillis;
+    if (!nonzero) return -1;  // "0": no deadline
+    if (ms == 0) ms = 1;     // less than a millisecond
+    return static_cast<long>(ms > most ? most : ms);
+}
+
+bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
+                       LineHandler handler, void* context) {
+    if (capacity == 0 || capacity > kMaxLineCapacity) capacity = kMaxLineCapacity;
+    const long limit = deadlineMillis(getenv("HOSTGAUGE_TIMEOUT"));
+
+    // Close-on-exec: a child that another thread starts meanwhile must not hold our write end.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+
+    char** env = environmentInCLocale();
+    if (env == nullptr) {
+        printForkFailure();
+        closePipe(fds);
+        return false;
+    }
+
+    // posix_spawn shares the address space until the exec, so a large JVM heap costs nothing
+    // and strict overcommit cannot refuse the child.
+    pid_t pid = -1;
+    const int err = spawnWith(&pid, path, argv, env, fds[1], STDOUT_FILENO, true, closeFromAction());
+    const long long deadline = limit < 0 ? -1 : nowMillis() + limit;
+    free(env);
+
+    if (err != 0) {
+        closePipe(fds);
+        if (isCreationFailure(err)) {
+            printForkFailure();
+            return false;
+        }
+        return true;  // the program could not be started; glibc has reaped that child
+    }
+
+    close(fds[1]);  // our copy of the write end would keep the end of input from coming
+    FdSource source{fds[0], deadline, false};
+    char line[kMaxLineCapacity];
+    forEachLine(source, line, capacity, handler, context);
+    close(fds[0]);
+    // Past the deadline, with its output still open or after it: the program and all it started.
+    if (source.timedOut || !reapBy(pid, deadline)) {
+        killGroup(pid);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hostgauge

@@ -1,0 +1,96 @@
+// Running a listing program and reading its lines, for the probes and the diagnostics. Internal:
+// not exported from libhostgauge.so; the tests link the objects directly.
+#ifndef HOSTGAUGE_LINUX_CAPTURE_H
+#define HOSTGAUGE_LINUX_CAPTURE_H
+
+#include <errno.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stddef.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "parsers.h"
+
+namespace hostgauge {
+
+// How long a listing program may run when HOSTGAUGE_TIMEOUT does not say: ps takes some 25 ms,
+// and 280 ms with 5,000 processes.
+constexpr long kDefaultDeadlineMillis = 20000;
+// How long a program killed at its deadline is waited for before it is left (stuck in the kernel).
+constexpr long kKillGraceMillis = 1000;
+
+// HOSTGAUGE_TIMEOUT's text, seconds with optional decimals, in milliseconds; -1 for "0" (no
+// deadline); the default where it is unset or not such a number.
+long deadlineMillis(const char* text);
+
+// Runs `path` (no search of PATH) with `argv` (argv[0] first, null-terminated) in a child whose
+// standard output is a pipe, in the C locale, and hands each line of that output to `handler`,
+// cut to `capacity` - 1 characters. Returns false, with no line handed over, when no child could
+// be created; "Non riesco a fare la fork" has then been printed (unless the pipe itself failed).
+// A program that cannot be started gives true and no line. A program that has not ended and
+// closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with all that it started
+// and gives false, with no message; the lines read before count for nothing. Also false, with no
+// message, when the pipe cannot be made. Leaves no descriptor and no child.
+bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
+                       LineHandler handler, void* context);
+
+// glibc's close-from action (2.34 and later), or null where the C library has none.
+typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
+AddCloseFrom closeFromAction();
+
+// Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
+// closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else one
+// close action per open descriptor (a spawn that meets one closed meanwhile is tried again);
+// where posix_spawn's way of making the process is refused, with a plain fork. Returns 0, or the
+// error of the last way tried.
+int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target, bool ownGroup, AddCloseFrom closeFrom);
+
+// Adds a close action for each descriptor above standard error that is open now, as
+// /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
+// 2.34, and musl). Only open ones: older glibc fails the spawn on a close action for a descriptor
+// that is not open. Descriptors past the limit, which no action can name (valgrind's own), are
+// left out. Returns 0, or an error of the actions; with no /proc, adds none.
+int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
+
+// For the diagnostics, which start their own children: the message of a creation that failed
+// (flushed: a JVM writes System.out to descriptor 1 directly), whether an error means that no child
+// could be made, closing both ends, waiting for one child (EINTR retried), and fcntl without the
+// lock-aware wrapper of newer glibc.
+void printForkFailure();
+bool isCreationFailure(int err);
+void closePipe(const int fds[2]);
+void reap(pid_t pid);
+int fcntlWithoutLocks(int fd, int command, int argument);
+
+long long nowMillis();
+
+// Reads a descriptor until a deadline (in nowMillis() terms; -1: none), retrying reads and waits
+// that a signal interrupted. Past the deadline it reads as an error, with timedOut set.
+struct FdSource {
+    int fd;
+    long long deadline = -1;
+    bool timedOut = false;
+    ssize_t read(char* buf, size_t n) {
+        for (;;) {
+            if (deadline >= 0) {
+                const long long left = deadline - nowMillis();
+                pollfd p = {fd, POLLIN, 0};
+                const int wait = left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
+                const int ready = left <= 0 ? 0 : poll(&p, 1, wait);
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready == 0) {
+                    timedOut = true;
+                    return -1;
+                }
+            }
+            ssize_t r = ::read(fd, buf, n);
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    }
+};
+
+}  // namespace hostgauge
+
+#endif

@@ -1,0 +1,30 @@
+// The Linux probes: each reading runs its listing program once and sums or picks its figures.
+#include <locale.h>
+
+#include "capture.h"
+#include "parsers.h"
+#include "probe.h"
+
+using namespace hostgauge;
+
+extern "C" float getCpuState(void) {
+    static const char* const argv[] = {"ps", "-A", "-o", "pcpu", nullptr};
+    // The C locale object is static in glibc: no allocation, cannot fail.
+    CpuScan scan{0.0f, newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))};
+    if (scan.c_locale == static_cast<locale_t>(0)) return -1.0f;
+    const bool ok = captureToolOutput("/bin/ps", argv, 16, cpuLineHandler, &scan);
+    freelocale(scan.c_locale);
+    return ok ? scan.sum : -1.0f;
+}
+
+extern "C" MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounter* free) {
+    static const char* const argv[] = {"free", "-t", nullptr};
+    // Scanned into copies: a listing cut off by the deadline leaves the caller's as they were.
+    MemCounter figures[3] = {*total, *used, *free};
+    MemScan scan{&figures[0], &figures[1], &figures[2]};
+    if (!captureToolOutput("/usr/bin/free", argv, 104, memLineHandler, &scan)) return -1;
+    *total = figures[0];
+    *used = figures[1];
+    *free = figures[2];
+    return *free;
+}
