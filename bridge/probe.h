@@ -8,8 +8,8 @@
 typedef int64_t MemCounter;
 #define HOSTGAUGE_PROBE_API
 #else
-// Part of the exported ABI of libhostgauge.so: the platform's long, 32 bits on x86 and 32-bit ARM,
-// 64 bits on x86-64, aarch64, ppc64le and s390x.
+// Part of the exported ABI of libhostgauge.so: the platform's long, 32 bits on the 32-bit targets
+// and 64 bits on the 64-bit ones.
 typedef long MemCounter;
 #define HOSTGAUGE_PROBE_API __attribute__((visibility("default")))
 #endif

@@ -19,24 +19,21 @@ endif()
 include(java/java.cmake)
 find_program(HOSTGAUGE_JAVADOC javadoc NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-# Folder in the jar, and the package build that makes its native.
-set(natives
-    linux-x86 linux-x86/libhostgauge.so
-    linux-x86_64 linux-x64/libhostgauge.so
-    linux-aarch64 linux-arm64/libhostgauge.so
-    linux-arm linux-arm/libhostgauge.so
-    linux-ppc64le linux-ppc64le/libhostgauge.so
-    linux-s390x linux-s390x/libhostgauge.so
-    windows-x86 windows-x86/hostgauge.dll
-    windows-x86_64 windows-x64/hostgauge.dll)
+# Each platform's folder in the jar and the package build that makes its native, from the
+# platform table.
+include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
 set(native_args)
-if(NOT HOSTGAUGE_JAR_NATIVES)
-    set(natives)
+if(HOSTGAUGE_JAR_NATIVES)
+    hostgauge_platforms(presets)
+    foreach(preset ${presets})
+        hostgauge_platform(${preset})
+        set(file libhostgauge.so)
+        if(preset MATCHES "^windows-")
+            set(file hostgauge.dll)
+        endif()
+        list(APPEND native_args ${platform_folder}=${CMAKE_SOURCE_DIR}/build/package/${preset}/${file})
+    endforeach()
 endif()
-while(natives)
-    list(POP_FRONT natives platform file)
-    list(APPEND native_args ${platform}=${CMAKE_SOURCE_DIR}/build/package/${file})
-endwhile()
 
 # Assembled on every build: the entries are dated by the commit, which make cannot see change.
 add_custom_target(jar ALL
@@ -50,6 +47,7 @@ add_custom_target(jar ALL
             -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DJAVADOC=${HOSTGAUGE_JAVADOC}
             -DVERSION=${PROJECT_VERSION} -DGROUP=${HOSTGAUGE_MAVEN_GROUP}
             -DARTIFACT=${HOSTGAUGE_MAVEN_ARTIFACT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DGENERATED=${HOSTGAUGE_GENERATED_JAVA}
             -DJAR=${HOSTGAUGE_JAR_FILE} -DSTAGE=${CMAKE_BINARY_DIR}/maven-stage
             -DREPO=${HOSTGAUGE_MAVEN_REPO}
             -P ${CMAKE_SOURCE_DIR}/java/maven-repo.cmake

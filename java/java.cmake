@@ -5,6 +5,28 @@ find_program(HOSTGAUGE_JAR_TOOL jar NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(HOSTGAUGE_JAVA_OUT ${CMAKE_BINARY_DIR}/java)
 set(HOSTGAUGE_JAVAC_COMMAND ${HOSTGAUGE_JAVAC} --release 8 -encoding UTF-8 -Xlint:-options)
 file(GLOB_RECURSE reference_sources ${CMAKE_SOURCE_DIR}/java/src/*.java)
+# hostgauge/loader/Platforms.java is made from java/Platforms.java.in with the loader's list of
+# bundled platforms, the jar folders of the platform table, wrapped at 100 columns as the sources
+# are: the same text, and so the same class, as written by hand.
+include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
+hostgauge_platforms(presets)
+set(bundled_lines)
+set(line "           ")
+foreach(preset ${presets})
+    hostgauge_platform(${preset})
+    string(LENGTH "${line} \"${platform_folder}\"," width)
+    if(width GREATER 100)
+        string(APPEND bundled_lines "${line}\n")
+        set(line "           ")
+    endif()
+    string(APPEND line " \"${platform_folder}\",")
+endforeach()
+string(REGEX REPLACE ",$" "" line "${line}")
+set(HOSTGAUGE_BUNDLED "${bundled_lines}${line}")
+set(HOSTGAUGE_GENERATED_JAVA ${CMAKE_BINARY_DIR}/java-generated)
+configure_file(${CMAKE_SOURCE_DIR}/java/Platforms.java.in
+    ${HOSTGAUGE_GENERATED_JAVA}/hostgauge/loader/Platforms.java @ONLY)
+list(APPEND reference_sources ${HOSTGAUGE_GENERATED_JAVA}/hostgauge/loader/Platforms.java)
 add_custom_command(OUTPUT ${HOSTGAUGE_JAVA_OUT}/classes.stamp
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${HOSTGAUGE_JAVA_OUT}/classes
     COMMAND ${HOSTGAUGE_JAVAC_COMMAND} -d ${HOSTGAUGE_JAVA_OUT}/classes

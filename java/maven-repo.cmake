@@ -51,10 +51,15 @@ endif()
 configure_file(${SOURCE_DIR}/java/pom.xml.in ${base}.pom @ONLY)
 
 file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${STAGE}/sources)
+# The sources that the build makes (the loader's platform list), beside those written by hand.
+if(DEFINED GENERATED)
+    file(COPY ${GENERATED}/ DESTINATION ${STAGE}/sources)
+endif()
 dated_jar(${base}-sources.jar ${STAGE}/sources)
 
 # The API only: the command-line printer is public for the launcher, not for applications.
-file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/Vellaroska/*.java ${SOURCE_DIR}/java/src/hostgauge/loader/*.java)
+file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/Vellaroska/*.java ${SOURCE_DIR}/java/src/hostgauge/loader/*.java
+    ${GENERATED}/hostgauge/loader/*.java)
 execute_process(COMMAND ${JAVADOC} -quiet -notimestamp -Xdoclint:none --release 8 -encoding UTF-8
         -docencoding UTF-8 -charset UTF-8 -overview ${SOURCE_DIR}/java/overview.html
         -doctitle "hostgauge ${VERSION}"

@@ -10,19 +10,24 @@ foreach(part hostgauge_bridge hostgauge_linux hostgauge_parsers)
     target_compile_options(${part} PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS})
     target_include_directories(${part} PUBLIC ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
 endforeach()
-# The first version of dlsym in each architecture's glibc (see linux/capture.cpp).
-set(dlsym_versions x86 GLIBC_2.0 x86_64 GLIBC_2.2.5 aarch64 GLIBC_2.17 arm GLIBC_2.4
-    ppc64le GLIBC_2.17 s390x GLIBC_2.2)
+# The first version of dlsym in each architecture's glibc (see linux/capture.cpp), from the
+# platform table.
+include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
 set(arch ${HOSTGAUGE_ARCH})
 if(NOT arch)
     set(arch x86_64)  # the sanitizer build, native
 endif()
-list(FIND dlsym_versions ${arch} at)
-if(at LESS 0)
-    message(FATAL_ERROR "no first dlsym version known for ${arch}")
+set(dlsym_version)
+hostgauge_platforms(presets)
+foreach(preset ${presets})
+    hostgauge_platform(${preset})
+    if(platform_folder STREQUAL "linux-${arch}")
+        set(dlsym_version ${platform_dlsym})
+    endif()
+endforeach()
+if(NOT dlsym_version)
+    message(FATAL_ERROR "cmake/platforms.txt has no Linux row for ${arch}")
 endif()
-math(EXPR at "${at} + 1")
-list(GET dlsym_versions ${at} dlsym_version)
 target_compile_definitions(hostgauge_linux PRIVATE HOSTGAUGE_DLSYM_VERSION="${dlsym_version}")
 
 target_include_directories(hostgauge_bridge PRIVATE
