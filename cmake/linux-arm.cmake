@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(HOSTGAUGE_ARCH arm)
 set(HOSTGAUGE_TRIPLET arm-linux-gnueabihf)
-set(HOSTGAUGE_DEBIAN_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-emulated.cmake)

@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(HOSTGAUGE_ARCH aarch64)
 set(HOSTGAUGE_TRIPLET aarch64-linux-gnu)
-set(HOSTGAUGE_DEBIAN_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-emulated.cmake)

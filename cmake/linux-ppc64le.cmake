@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(HOSTGAUGE_ARCH ppc64le)
 set(HOSTGAUGE_TRIPLET powerpc64le-linux-gnu)
-set(HOSTGAUGE_DEBIAN_ARCH ppc64el)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-emulated.cmake)

@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(HOSTGAUGE_ARCH s390x)
 set(HOSTGAUGE_TRIPLET s390x-linux-gnu)
-set(HOSTGAUGE_DEBIAN_ARCH s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-emulated.cmake)

@@ -1,5 +1,14 @@
 # The library on a real JVM of the target (the toolchain file names it; the emulated targets run
 # it under qemu-user): the reference class, JUnit 5 tests and variant classes.
+# The target's JVM, from the platform table; under the emulator the JDK starts processes through a
+# helper program of the target by default, which the kernel cannot exec without a binfmt handler,
+# and a plain fork and exec of the listing program needs none.
+hostgauge_linux_preset(jvm_preset ${HOSTGAUGE_ARCH})
+hostgauge_jvm(HOSTGAUGE_JVM ${jvm_preset})
+set(HOSTGAUGE_JVM_OPTIONS)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(HOSTGAUGE_JVM_OPTIONS -Djdk.lang.Process.launchMechanism=FORK)
+endif()
 if(NOT EXISTS "${HOSTGAUGE_JVM}")
     message(FATAL_ERROR "no JVM for ${HOSTGAUGE_ARCH} at '${HOSTGAUGE_JVM}' (scripts/setup test installs it)")
 endif()
