@@ -30,8 +30,7 @@ if(NOT dlsym_version)
 endif()
 target_compile_definitions(hostgauge_linux PRIVATE HOSTGAUGE_DLSYM_VERSION="${dlsym_version}")
 
-target_include_directories(hostgauge_bridge PRIVATE
-    ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
+target_link_libraries(hostgauge_bridge PRIVATE hostgauge_jni)
 
 if(HOSTGAUGE_SANITIZE)
     # The sanitizer runtimes live in the executable: the tests link the objects directly.

@@ -42,7 +42,7 @@ gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOU
 # The entry points with scripted probes and a JNI environment of the tests' own.
 add_executable(bridge_tests bridge/bridge_test.cpp)
 target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
-target_include_directories(bridge_tests PRIVATE ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
+target_link_libraries(bridge_tests PRIVATE hostgauge_jni)
 gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
 # Launcher that makes every process creation fail (threads still start), and the stand-in for ps,
@@ -87,8 +87,8 @@ set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
 if(NOT HOSTGAUGE_SANITIZE)
     add_executable(interposing_host binding/interposing_host.cpp)
     target_link_libraries(interposing_host PRIVATE hostgauge ${CMAKE_DL_LIBS})
-    target_include_directories(interposing_host PRIVATE bridge unit
-        ${HOSTGAUGE_JNI_INCLUDE} ${HOSTGAUGE_JNI_INCLUDE}/linux)
+    target_include_directories(interposing_host PRIVATE bridge unit)
+    target_link_libraries(interposing_host PRIVATE hostgauge_jni)
     set_target_properties(interposing_host PROPERTIES ENABLE_EXPORTS ON)
     hostgauge_add_test(interposing_host ${quick_limit}
         ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}

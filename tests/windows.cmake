@@ -5,7 +5,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_pref
 # The test program, the library and the stand-in pdh.dll side by side, as an application ships.
 set(wine_dir ${CMAKE_CURRENT_BINARY_DIR}/wine)
 add_executable(dll_test windows/dll_test.cpp)
-target_include_directories(dll_test PRIVATE bridge ${HOSTGAUGE_JNI_MD} ${HOSTGAUGE_JNI_INCLUDE})
+target_include_directories(dll_test PRIVATE bridge)
+target_link_libraries(dll_test PRIVATE hostgauge_jni)
 target_link_libraries(dll_test PRIVATE GTest::gtest_main)
 target_link_options(dll_test PRIVATE -static)
 set_target_properties(dll_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${wine_dir})

@@ -3,9 +3,8 @@
 add_library(hostgauge SHARED
     bridge/Vellaroska_GestoreNative.cpp windows/probes.cpp windows/hostgauge-${HOSTGAUGE_ARCH}.def)
 set_target_properties(hostgauge PROPERTIES PREFIX "" OUTPUT_NAME hostgauge)
-set(HOSTGAUGE_JNI_MD ${CMAKE_SOURCE_DIR}/windows/jni/${HOSTGAUGE_ARCH})
-target_include_directories(hostgauge PRIVATE
-    ${CMAKE_SOURCE_DIR}/bridge ${HOSTGAUGE_JNI_MD} ${HOSTGAUGE_JNI_INCLUDE})
+target_include_directories(hostgauge PRIVATE ${CMAKE_SOURCE_DIR}/bridge)
+target_link_libraries(hostgauge PRIVATE hostgauge_jni)
 target_compile_definitions(hostgauge PRIVATE _WIN32_WINNT=0x0600 WIN32_LEAN_AND_MEAN)
 target_compile_options(hostgauge PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS}
     -fno-stack-protector -fno-stack-check)
