@@ -1,9 +1,7 @@
 # The Java classes (the reference class, its loader and the reading printer), compiled for Java 8
 # and later.
-find_program(HOSTGAUGE_JAVAC javac NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_program(HOSTGAUGE_JAR_TOOL jar NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+include(${CMAKE_SOURCE_DIR}/cmake/java-tools.cmake)
 set(HOSTGAUGE_JAVA_OUT ${CMAKE_BINARY_DIR}/java)
-set(HOSTGAUGE_JAVAC_COMMAND ${HOSTGAUGE_JAVAC} --release 8 -encoding UTF-8 -Xlint:-options)
 file(GLOB_RECURSE reference_sources ${CMAKE_SOURCE_DIR}/java/src/*.java)
 # hostgauge/loader/Platforms.java is made from java/Platforms.java.in with the loader's list of
 # bundled platforms, the jar folders of the platform table, wrapped at 100 columns as the sources

@@ -12,8 +12,6 @@ endif()
 if(NOT EXISTS "${HOSTGAUGE_JVM}")
     message(FATAL_ERROR "no JVM for ${HOSTGAUGE_ARCH} at '${HOSTGAUGE_JVM}' (scripts/setup test installs it)")
 endif()
-find_file(HOSTGAUGE_JUNIT junit-platform-console-standalone.jar PATHS /usr/share/java
-    NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 set(java_out ${HOSTGAUGE_JAVA_OUT})
 file(GLOB test_sources ${CMAKE_CURRENT_SOURCE_DIR}/java/hostgauge/jvmtest/*.java)
@@ -43,9 +41,7 @@ set(jvm ${run_target} ${HOSTGAUGE_JVM} ${HOSTGAUGE_JVM_OPTIONS} -Xcheck:jni -Xsh
     -Djava.library.path=$<TARGET_FILE_DIR:hostgauge>
     -Dhostgauge.test.library=$<TARGET_FILE:hostgauge>
     -Dhostgauge.variants=${java_out}/variants)
-# The tests are scanned in a jar: a 32-bit JVM under qemu on a 64-bit kernel cannot list folders
-# on ext4 (EOVERFLOW from the 64-bit directory offsets).
-set(junit -jar ${HOSTGAUGE_JUNIT} --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
+set(junit ${HOSTGAUGE_JUNIT_COMMAND}
     -cp ${java_out}/classes:${java_out}/tests.jar --scan-classpath ${java_out}/tests.jar)
 # -Xcheck:jni reports misuse as warnings; any of them fails the test.
 set(jni_misuse "WARNING in native method|FATAL ERROR in native method")

@@ -1,0 +1,14 @@
+# The Java tools that the build and the tests share, each found once: javac with the flags every
+# class of the project is compiled with (Java 8 class files), the jar tool, and JUnit's console
+# launcher with the options every JVM test runs it with.
+find_program(HOSTGAUGE_JAVAC javac NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(HOSTGAUGE_JAR_TOOL jar NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(HOSTGAUGE_JAVAC_COMMAND ${HOSTGAUGE_JAVAC} --release 8 -encoding UTF-8 -Xlint:-options)
+if(BUILD_TESTING)
+    find_file(HOSTGAUGE_JUNIT junit-platform-console-standalone.jar PATHS /usr/share/java
+        NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    # The tests are scanned in a jar: a 32-bit JVM under qemu on a 64-bit kernel cannot list
+    # folders on ext4 (EOVERFLOW from the 64-bit directory offsets).
+    set(HOSTGAUGE_JUNIT_COMMAND -jar ${HOSTGAUGE_JUNIT} --disable-banner --disable-ansi-colors
+        --details=tree --fail-if-no-tests)
+endif()
