@@ -1,6 +1,4 @@
-# Tests of hostgauge.dll, run under wine in a prefix of the build tree's own.
-set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH})
+# Tests of hostgauge.dll, run under wine in a prefix of the build tree's own (tests/emulator.cmake).
 
 # The test program, the library and the stand-in pdh.dll side by side, as an application ships.
 set(wine_dir ${CMAKE_CURRENT_BINARY_DIR}/wine)

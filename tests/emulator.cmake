@@ -1,0 +1,19 @@
+# Every test program of a target that this machine cannot run itself starts through one launcher,
+# chosen here for Linux and Windows alike: CTest, GoogleTest's discovery and the test scripts all
+# take it from CMAKE_CROSSCOMPILING_EMULATOR. For a Linux machine with a qemu name in the platform
+# table, tests/scripts/emulate (qemu-user with its environment and the target's libraries); for
+# Windows, tests/scripts/wine-run in a wine prefix of the build tree's own.
+if(WIN32)
+    set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/wine-run ${wine_prefix} ${HOSTGAUGE_ARCH})
+else()
+    set(arch ${HOSTGAUGE_ARCH})
+    if(NOT arch)
+        set(arch x86_64)  # the sanitizer build, native
+    endif()
+    hostgauge_linux_preset(preset ${arch})
+    hostgauge_platform(${preset})
+    if(NOT platform_qemu STREQUAL "-")
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTGAUGE_TEST_SCRIPTS}/emulate ${platform_qemu})
+    endif()
+endif()
