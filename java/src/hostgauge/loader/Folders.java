@@ -87,9 +87,13 @@ final class Folders {
         Path path;
         try {
             path = Paths.get(value).toAbsolutePath();
-        } catch (InvalidPathException e) {
-            // letters that the file name encoding cannot hold (LC_ALL=C)
-            throw new IOException(what + " " + value + " cannot be a path here: " + e.getReason());
+        } catch (RuntimeException e) {
+            // Letters that the file name encoding cannot hold (LC_ALL=C). Caught as its super
+            // class: a catch clause makes a fresh JVM load its class at once, instanceof only when
+            // it runs.
+            String why = e instanceof InvalidPathException
+                    ? ((InvalidPathException) e).getReason() : e.getMessage();
+            throw new IOException(what + " " + value + " cannot be a path here: " + why);
         }
         if (!Files.isDirectory(path)) {
             boolean missing = !Files.exists(path, LinkOption.NOFOLLOW_LINKS);
@@ -99,8 +103,8 @@ final class Folders {
             }
             try {
                 Files.createDirectory(path, ownerOnly(true));
-            } catch (FileAlreadyExistsException madeMeanwhile) {
-                // checked below like any other
+            } catch (IOException e) {
+                if (!Files.isDirectory(path)) throw e;  // else made meanwhile: checked below
             }
         }
         Path real = path.toRealPath();
