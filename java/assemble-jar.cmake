@@ -34,7 +34,7 @@ foreach(native ${NATIVES})
     if(os STREQUAL "windows")
         set(osname Win32)
     endif()
-    # The names frameworks give os.arch, as the OSGi core specification's aliases have them.
+    # The names frameworks give os.arch, as the processor aliases of OSGi's core have them.
     set(processors ${arch})
     if(arch STREQUAL "x86_64")
         set(processors x86-64 amd64)

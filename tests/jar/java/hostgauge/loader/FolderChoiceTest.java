@@ -86,10 +86,11 @@ class FolderChoiceTest {
         }
     }
 
-    /** This JVM's feature release: 8 for "1.8". */
+    /** This JVM's feature release: 8 for "1.8.0_504", 17 for "17.0.21". */
     private static int feature() {
-        String v = System.getProperty("java.specification.version");
-        return Integer.parseInt(v.startsWith("1.") ? v.substring(2) : v);
+        String v = System.getProperty("java.version");
+        String[] parts = v.split("[._+-]");
+        return Integer.parseInt(parts[0].equals("1") ? parts[1] : parts[0]);
     }
 
     /** The jar and the tests' own classes. */
