@@ -29,6 +29,19 @@ foreach(entry ${matrix_roots})
     set_tests_properties(matrix_root_${suite} PROPERTIES FIXTURES_SETUP matrix_${suite} TIMEOUT 900)
     list(APPEND matrix_tests matrix_root_${suite})
 endforeach()
+# The JVM tests as the linux-x64 preset builds them (its classes, tests and variants), run on the
+# native of the JVM's width from build/dist.
+set(jvm_tests ${CMAKE_SOURCE_DIR}/build/linux-x64/java)
+set(nofork ${CMAKE_SOURCE_DIR}/build/linux-x64/tests/nofork)
+set(samples --bind ${fixtures}/ps-sample /bin/ps --bind ${fixtures}/free-sample /usr/bin/free)
+# Debian 12's JUnit console carries a report listener built for Java 11, which Java 8 cannot even
+# load: Java 8 runs a copy without it.
+set(junit_java8 ${CMAKE_CURRENT_BINARY_DIR}/junit-java8.jar)
+add_custom_command(OUTPUT ${junit_java8}
+    COMMAND ${scripts}/junit-without-report-listener ${HOSTGAUGE_JUNIT} ${junit_java8} ${HOSTGAUGE_JAR_TOOL}
+    DEPENDS ${scripts}/junit-without-report-listener
+    VERBATIM)
+add_custom_target(matrix_junit_java8 ALL DEPENDS ${junit_java8})
 foreach(entry ${matrix_jvms})
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 suite)
@@ -36,13 +49,41 @@ foreach(entry ${matrix_jvms})
     list(GET entry 2 folder)
     list(GET entry 3 arch)
     set(name matrix_${suite}_java${feature}_${arch})
-    set(kinds jvm jvm-fixtures jvm-nofork jar jar-alone cli)
-    foreach(kind ${kinds})
-        hostgauge_add_test(${name}_${kind} 180
-            ${scripts}/matrix-suite ${root_${suite}} /usr/lib/jvm/${folder} ${feature} ${arch} ${kind})
-        set_tests_properties(${name}_${kind} PROPERTIES FIXTURES_REQUIRED matrix_${suite})
-        list(APPEND matrix_tests ${name}_${kind})
+    set(root ${root_${suite}})
+    set(native ${dist}/linux-${arch})
+    set(common NAME_PREFIX ${name}_ LIMIT 180 JVM /usr/lib/jvm/${folder}/bin/java
+        REQUIRES ${root}/usr ${native}/libhostgauge.so)
+    if(feature LESS 11)
+        list(APPEND common JUNIT ${junit_java8} LAUNCHER_JNI_CALL)
+    endif()
+    if(feature GREATER_EQUAL 24)
+        list(APPEND common NO_WARNINGS OPTIONS --enable-native-access=ALL-UNNAMED)
+    endif()
+    set(in_root ${scripts}/in-root ${root})
+    set(jvm_suite ${common} CLASSES ${jvm_tests}/classes:${jvm_tests}/tests.jar SCAN ${jvm_tests}/tests.jar
+        PROPERTIES -Djava.library.path=${native} -Dhostgauge.test.library=${native}/libhostgauge.so
+                   -Dhostgauge.variants=${jvm_tests}/variants)
+    set(jar_tests ${common} ${jar_suite})
+    # With the release's own ps and free, with the fixtures over them, with no process possible.
+    hostgauge_jvm_test(contract ${jvm_suite} BEFORE ${in_root} --)
+    hostgauge_jvm_test(fixtures ${jvm_suite}
+        BEFORE ${in_root} ${samples} -- env LANG=C LC_ALL=C
+        PROPERTIES -Dhostgauge.language=en)
+    hostgauge_jvm_test(no_process ${jvm_suite} REQUIRES ${nofork}
+        BEFORE ${scripts}/expect-output "Non riesco a fare la fork" -- ${in_root} --launcher ${nofork} --)
+    # The jar's own tests, and the jar alone with the fixtures, leaving no file.
+    hostgauge_jvm_test(loader ${jar_tests} BEFORE ${in_root} --)
+    hostgauge_jvm_test(alone ${jar_tests}
+        BEFORE ${scripts}/leaves-no-file ${work}/${name}-alone -- ${in_root} ${samples} --
+        PROPERTIES -Djava.io.tmpdir=${work}/${name}-alone)
+    foreach(tag contract fixtures no_process loader alone)
+        set_tests_properties(${name}_${tag} PROPERTIES FIXTURES_REQUIRED matrix_${suite})
+        list(APPEND matrix_tests ${name}_${tag})
     endforeach()
+    # java -jar, whose memory total must be the machine's (one kernel).
+    hostgauge_add_test(${name}_cli 180 ${scripts}/check-cli-in-root ${root} /usr/lib/jvm/${folder} ${jar})
+    set_tests_properties(${name}_cli PROPERTIES FIXTURES_REQUIRED matrix_${suite})
+    list(APPEND matrix_tests ${name}_cli)
     # The security manager, which the JDK removes after 17; the README's grant, through the
     # release's own JVM.
     if(feature LESS 17)

@@ -16,15 +16,15 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
  * java -jar's command line, and what it tells a user whose listing programs cannot give readings
  * (Alpine's BusyBox).
  */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("loader")
 class ReadingsTest {
     @Test
     void namesAMissingOrForeignListingProgram(@TempDir Path dir) throws IOException {

@@ -10,11 +10,11 @@ import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 
 /** The reference class against the real ps and free. */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("contract")
 class ContractTest {
     static class Subclass extends GestoreNative {}
 

@@ -10,15 +10,15 @@ import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Run with listing programs that never let their output end (a background child holds it) or
  * never end, mounted over /bin/ps and /usr/bin/free, and a short HOSTGAUGE_TIMEOUT: each call
  * returns the failure value, the lines read before count for nothing, and no child is left.
  */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "deadline")
+@Tag("deadline")
 class DeadlineTest {
     @Test
     void hungListingProgramsEndAtTheDeadline() throws IOException {

@@ -4,14 +4,14 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import Vellaroska.GestoreNative;
 import java.util.Locale;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Run with fixture listings mounted over /bin/ps and /usr/bin/free, once in the C locale and once
  * in a German one: the readings must be the same.
  */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "fixtures")
+@Tag("fixtures")
 class FixtureReadingsTest {
     @Test
     void readingsDoNotDependOnTheLocale() {

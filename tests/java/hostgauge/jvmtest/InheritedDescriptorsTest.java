@@ -6,15 +6,15 @@ import Vellaroska.GestoreNative;
 import java.io.FileInputStream;
 import java.net.InetAddress;
 import java.net.ServerSocket;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Run with the tests' stand-in program mounted over /bin/ps and /usr/bin/free: it reports how
  * many descriptors above standard error it inherited, as ps by the reading 0.5 plus that count,
  * as free by the used figure. A JVM opens its files and sockets without close-on-exec.
  */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "inherit")
+@Tag("inherited_descriptors")
 class InheritedDescriptorsTest {
     @Test
     void listingProgramsInheritNoneOfTheJvmsDescriptors() throws Exception {

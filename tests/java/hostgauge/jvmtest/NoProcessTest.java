@@ -3,11 +3,11 @@ package hostgauge.jvmtest;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import Vellaroska.GestoreNative;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /** Run in a JVM that can create no process (the nofork launcher). */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "nofork")
+@Tag("no_process")
 class NoProcessTest {
     @Test
     void failureValuesArriveAsTheyAre() {

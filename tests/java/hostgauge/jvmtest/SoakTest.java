@@ -18,14 +18,14 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.atomic.AtomicLong;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Many Java threads calling at once, with fixture listings mounted over /bin/ps and /usr/bin/free:
  * every reading right, and no descriptor, child process or memory left behind by the calls.
  */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "soak")
+@Tag("soak")
 class SoakTest {
     static final int THREADS = 8;
     static final int CALLS = Integer.getInteger("hostgauge.soak.rounds", 250);

@@ -5,11 +5,11 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.lang.reflect.Field;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 
 /** Other shapes of the Java class: inherited fields are served, missing ones raise the lookup's error. */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("contract")
 class VariantsTest {
     private static void assertCpuServed(Class<?> cls, Object g) throws Throwable {
         float cpu = (Float) Variants.call(cls, g, "getCpuNative");

@@ -3,14 +3,14 @@ package hostgauge.jvmtest;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import Vellaroska.GestoreNative;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Run with a memory listing whose totals pass 2^31 mounted over /usr/bin/free. The counters are
  * the platform's long: whole on a 64-bit library, saturated on a 32-bit one.
  */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "wide")
+@Tag("wide_figures")
 class WideFiguresTest {
     @Test
     void figuresPastTwoToTheThirtyFirstArriveWhole() {

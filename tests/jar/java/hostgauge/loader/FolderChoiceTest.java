@@ -13,8 +13,8 @@ import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.Arrays;
 import java.util.Map;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
@@ -23,7 +23,7 @@ import org.junit.jupiter.api.io.TempDir;
  * of the chain. Each row is a JVM of its own in the C locale, where a path with an "ä" cannot be
  * made.
  */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("loader")
 class FolderChoiceTest {
     private static final String[] TMP = {"safe", "unsafe", "missing", "unencodable"};
     private static final String[] RUNTIME = {"unset", "unsafe", "unencodable", "relative", "safe"};

@@ -2,11 +2,11 @@ package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 
 /** The jar's own file, from the file URL its classes come from. */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("loader")
 class JarLocationTest {
     @Test
     void fileUrlPathsAreDecoded() {

@@ -14,8 +14,8 @@ import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayList;
 import java.util.List;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
@@ -23,7 +23,7 @@ import org.junit.jupiter.api.io.TempDir;
  * decided by age alone; nothing of another user's, nothing through a link, nothing outside the
  * loader's own folders.
  */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("loader")
 class LeftoversTest {
     private static final long NOW = System.currentTimeMillis();
     private static final long MINUTE = 60_000;

@@ -11,19 +11,18 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.List;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Each route the loader takes, one per JVM: a load happens once per class loader, and the
- * properties it reads are set on the command line. The tests' scripts prepare the folders.
+ * properties it reads are set on the command line. The tests' scripts prepare the folders. A
+ * case's tag names the test that runs it: tag {@code noexec_folder}, test {@code jar_noexec_folder}.
  */
 class LoadRoutesTest {
-    private static final String MODE = "hostgauge.mode";
-
     /** The jar alone, with fixture listings mounted: the readings the plain library gives. */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "alone")
+    @Tag("alone")
     void theJarAloneLoadsItsBundledNative() throws Exception {
         for (String dir : System.getProperty("java.library.path").split(File.pathSeparator)) {
             assertFalse(Files.exists(Paths.get(dir, System.mapLibraryName("hostgauge"))), dir);
@@ -36,7 +35,7 @@ class LoadRoutesTest {
     }
 
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "forced")
+    @Tag("forced_library")
     void theNamedFileIsLoaded() throws Exception {
         String named = new File(System.getProperty(NativeLoader.LIBRARY_PROPERTY)).getCanonicalPath();
         GestoreNative g = new GestoreNative();
@@ -46,7 +45,7 @@ class LoadRoutesTest {
     }
 
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "forced-missing")
+    @Tag("forced_library_missing")
     void aNamedFileThatDoesNotLoadIsTheOnlyAttempt() {
         String message = JarTesting.loadError();
         assertTrue(message.contains(new File(System.getProperty(NativeLoader.LIBRARY_PROPERTY)).getAbsolutePath()),
@@ -57,7 +56,7 @@ class LoadRoutesTest {
     }
 
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "unknown-arch")
+    @Tag("unknown_arch")
     void anArchWithoutANativeNamesTheArchAndEveryAttempt() {
         String message = JarTesting.loadError();
         assertTrue(message.contains("os.arch \"riscv64\" (linux-riscv64)"), message);
@@ -71,7 +70,7 @@ class LoadRoutesTest {
      * failed attempt: the loader goes on to java.library.path and names both.
      */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "unloadable")
+    @Tag("unloadable_native")
     void aBundledNativeThatCannotLoadSendsTheLoaderOn() {
         String message = JarTesting.loadError();
         assertTrue(message.contains("os.arch \"arm\" (linux-arm)"), message);
@@ -83,7 +82,9 @@ class LoadRoutesTest {
 
     /** Installed the old way, on java.library.path: found when the jar cannot serve. */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "library-path")
+    @Tag("unknown_arch_library_path")
+    @Tag("unloadable_native_library_path")
+    @Tag("read_only_folder_library_path")
     void theLibraryPathIsTheLastRoute() throws Exception {
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
@@ -92,7 +93,7 @@ class LoadRoutesTest {
     }
 
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "noexec")
+    @Tag("noexec_folder")
     void aNoexecFolderIsNamedWithThePropertyToSet() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
@@ -105,7 +106,7 @@ class LoadRoutesTest {
     }
 
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "read-only")
+    @Tag("read_only_folder")
     void aReadOnlyFolderIsAClearError() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
@@ -119,7 +120,7 @@ class LoadRoutesTest {
      * this load and goes with the copy.
      */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "foreign-folder")
+    @Tag("foreign_folder")
     void aFolderTakenByAnotherUserIsLeftAndAFreshOneServes() throws Exception {
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath();
         Path taken = tmp.resolve(Folders.ownName(Folders.uid()));
@@ -141,7 +142,7 @@ class LoadRoutesTest {
      * written there.
      */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "unsafe-named")
+    @Tag("unsafe_named_folder")
     void aNamedFolderThatOthersCanWriteIsNotUsed() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
@@ -154,7 +155,7 @@ class LoadRoutesTest {
 
     /** A folder above the named one that belongs to another user, who could swap what is below. */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "foreign-ancestor")
+    @Tag("foreign_ancestor")
     void aNamedFolderUnderAnotherUsersFolderIsNotUsed() {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
@@ -167,7 +168,7 @@ class LoadRoutesTest {
      * user's runtime folder serves instead, and nothing is written into java.io.tmpdir.
      */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "unsafe-default")
+    @Tag("unsafe_tmpdir")
     void anUnsafeTmpdirGivesWayToTheRuntimeFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
         Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
@@ -178,7 +179,7 @@ class LoadRoutesTest {
 
     /** No safe folder at all: one message that says which folders failed, why, and what to do. */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "no-safe-folder")
+    @Tag("no_safe_folder")
     void withNoSafeFolderTheMessageSaysWhichFailedAndWhy() {
         String message = JarTesting.loadError();
         String tmp = System.getProperty("java.io.tmpdir");
@@ -192,7 +193,7 @@ class LoadRoutesTest {
 
     /** A missing java.io.tmpdir is not made (it would be made with the loader's own mode). */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "missing-tmpdir")
+    @Tag("missing_tmpdir")
     void aMissingTmpdirIsNotMadeAndSaidToBeMissing() {
         String message = JarTesting.loadError();
         String tmp = System.getProperty("java.io.tmpdir");
@@ -201,7 +202,7 @@ class LoadRoutesTest {
     }
 
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "named-file")
+    @Tag("named_file")
     void aNamedFileInPlaceOfAFolderIsSaidToBeAFile() {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
@@ -213,7 +214,7 @@ class LoadRoutesTest {
      * so the second gets a copy of it.
      */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "forced-two-loaders")
+    @Tag("forced_library_two_loaders")
     void theNamedFileServesTwoClassLoaders() throws Exception {
         String named = new File(System.getProperty(NativeLoader.LIBRARY_PROPERTY)).getCanonicalPath();
         for (int i = 0; i < 2; i++) {
@@ -231,7 +232,7 @@ class LoadRoutesTest {
 
     /** JDK 24 and later told to deny native access to code not granted it: a hint, not a crash. */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "denied")
+    @Tag("denied_native_access")
     void deniedNativeAccessNamesTheOption() {
         String message = JarTesting.loadError();
         assertTrue(message.contains("start it with --enable-native-access=ALL-UNNAMED)"), message);
@@ -244,7 +245,7 @@ class LoadRoutesTest {
      * of it, so the cache folder in the home directory serves.
      */
     @Test
-    @EnabledIfSystemProperty(named = MODE, matches = "unencodable-tmpdir")
+    @Tag("unencodable_tmpdir")
     void aTmpdirThatCannotBeAPathGivesWayToTheCacheFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
         String cache = Paths.get(System.getProperty("user.home"), ".cache", Folders.ownName(Folders.uid()))

@@ -18,12 +18,12 @@ import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipOutputStream;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
 /** The loader's parts on their own: its folders, its copies' names, its resources, its error. */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("loader")
 class LoaderPartsTest {
     private static final String RESOURCE = "hostgauge/loader/linux-x86_64/libhostgauge.so";
 

@@ -16,12 +16,12 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.io.TempDir;
 
 /** Two applications in one JVM, and eight JVMs at once, over the same jar. */
-@DisabledIfSystemProperty(named = "hostgauge.mode", matches = ".+")
+@Tag("loader")
 class SharingTest {
     @Test
     void twoClassLoadersInOneJvmEachLoadACopyOfTheirOwn(@TempDir Path dir) throws Exception {

@@ -7,14 +7,14 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
 
 /**
  * Run on a JVM that cannot list the named folder: the 32-bit ARM JVM under qemu on ext4, where
  * the listing fails in the middle with EOVERFLOW.
  */
-@EnabledIfSystemProperty(named = "hostgauge.mode", matches = "unlistable")
+@Tag("clean_unlistable_folder")
 class UnlistableFolderTest {
     @Test
     void cleaningAFolderThatCannotBeListedIsNoError() throws IOException {
