@@ -1,6 +1,7 @@
 # Reads cmake/platforms.txt. hostgauge_platforms(VAR) sets VAR to the presets in order;
 # hostgauge_platform(PRESET) sets platform_folder, platform_arch (the folder's machine part),
-# platform_debian, platform_triplet, platform_qemu and platform_dlsym ("-": none).
+# platform_debian, platform_triplet, platform_qemu, platform_dlsym ("-": none) and platform_named
+# (the machine as the pom's description names it).
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/platforms.txt hostgauge_platform_rows REGEX "^[a-z]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/platforms.txt)
 
@@ -31,7 +32,9 @@ function(hostgauge_platform preset)
             list(GET platform_fields 3 triplet)
             list(GET platform_fields 4 qemu)
             list(GET platform_fields 5 dlsym)
-            foreach(column debian triplet qemu dlsym)
+            list(SUBLIST platform_fields 8 -1 named)
+            list(JOIN named " " named)
+            foreach(column debian triplet qemu dlsym named)
                 set(platform_${column} ${${column}} PARENT_SCOPE)
             endforeach()
             return()

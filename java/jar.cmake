@@ -1,6 +1,6 @@
 # hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the eight
-# package presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built but
-# tested: scripts/package makes it first.
+# package presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built here
+# (scripts/package makes it) but tested (tests/jar): only where it lies is set.
 set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist CACHE PATH "Where the jar and its Maven repository go")
 # A distribution that ships the natives in packages of their own builds the jar without them.
 option(HOSTGAUGE_JAR_NATIVES "Carry the eight natives in the jar" ON)
@@ -11,12 +11,12 @@ set(HOSTGAUGE_MAVEN_ARTIFACT hostgauge)
 set(HOSTGAUGE_MAVEN_REPO ${HOSTGAUGE_DIST}/maven)
 
 if(BUILD_TESTING)
-    include(CTest)
-    add_subdirectory(tests/jar)
     return()
 endif()
 
 include(java/java.cmake)
+get_target_property(java_out java_classes HOSTGAUGE_FOLDER)
+get_target_property(generated java_classes HOSTGAUGE_GENERATED)
 find_program(HOSTGAUGE_JAVADOC javadoc NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # Each platform's folder in the jar and the package build that makes its native, from the
@@ -39,7 +39,7 @@ endif()
 add_custom_target(jar ALL
     COMMAND ${CMAKE_COMMAND}
             -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DVERSION=${PROJECT_VERSION}
-            -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCLASSES=${HOSTGAUGE_JAVA_OUT}/classes
+            -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCLASSES=${java_out}/classes
             -DSTAGE=${CMAKE_BINARY_DIR}/stage -DDIST=${HOSTGAUGE_DIST} -DJAR=${HOSTGAUGE_JAR_FILE}
             "-DNATIVES=${native_args}"
             -P ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
@@ -47,7 +47,7 @@ add_custom_target(jar ALL
             -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DJAVADOC=${HOSTGAUGE_JAVADOC}
             -DVERSION=${PROJECT_VERSION} -DGROUP=${HOSTGAUGE_MAVEN_GROUP}
             -DARTIFACT=${HOSTGAUGE_MAVEN_ARTIFACT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-            -DGENERATED=${HOSTGAUGE_GENERATED_JAVA}
+            -DGENERATED=${generated}
             -DJAR=${HOSTGAUGE_JAR_FILE} -DSTAGE=${CMAKE_BINARY_DIR}/maven-stage
             -DREPO=${HOSTGAUGE_MAVEN_REPO}
             -P ${CMAKE_SOURCE_DIR}/java/maven-repo.cmake

@@ -1,7 +1,7 @@
 # The Java classes (the reference class, its loader and the reading printer), compiled for Java 8
 # and later.
 include(${CMAKE_SOURCE_DIR}/cmake/java-tools.cmake)
-set(HOSTGAUGE_JAVA_OUT ${CMAKE_BINARY_DIR}/java)
+set(java_out ${CMAKE_BINARY_DIR}/java)
 file(GLOB_RECURSE reference_sources ${CMAKE_SOURCE_DIR}/java/src/*.java)
 # hostgauge/loader/Platforms.java is made from java/Platforms.java.in with the loader's list of
 # bundled platforms, the jar folders of the platform table, wrapped at 100 columns as the sources
@@ -21,23 +21,26 @@ foreach(preset ${presets})
 endforeach()
 string(REGEX REPLACE ",$" "" line "${line}")
 set(HOSTGAUGE_BUNDLED "${bundled_lines}${line}")
-set(HOSTGAUGE_GENERATED_JAVA ${CMAKE_BINARY_DIR}/java-generated)
+set(generated ${CMAKE_BINARY_DIR}/java-generated)
 configure_file(${CMAKE_SOURCE_DIR}/java/Platforms.java.in
-    ${HOSTGAUGE_GENERATED_JAVA}/hostgauge/loader/Platforms.java @ONLY)
-list(APPEND reference_sources ${HOSTGAUGE_GENERATED_JAVA}/hostgauge/loader/Platforms.java)
-add_custom_command(OUTPUT ${HOSTGAUGE_JAVA_OUT}/classes.stamp
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${HOSTGAUGE_JAVA_OUT}/classes
-    COMMAND ${HOSTGAUGE_JAVAC_COMMAND} -d ${HOSTGAUGE_JAVA_OUT}/classes
+    ${generated}/hostgauge/loader/Platforms.java @ONLY)
+list(APPEND reference_sources ${generated}/hostgauge/loader/Platforms.java)
+add_custom_command(OUTPUT ${java_out}/classes.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${java_out}/classes
+    COMMAND ${HOSTGAUGE_JAVAC_COMMAND} -d ${java_out}/classes
             ${reference_sources}
     # An explicit module for Java 9 and later (jlink takes no automatic one), where Java 8 does
     # not look: a multi-release jar's versions/9.
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${HOSTGAUGE_JAVA_OUT}/module
-    COMMAND ${HOSTGAUGE_JAVAC} --release 9 -encoding UTF-8 -Xlint:-options -d ${HOSTGAUGE_JAVA_OUT}/module
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${java_out}/module
+    COMMAND ${HOSTGAUGE_JAVAC} --release 9 ${HOSTGAUGE_JAVAC_FLAGS} -d ${java_out}/module
             ${CMAKE_SOURCE_DIR}/java/module/module-info.java ${reference_sources}
-    COMMAND ${CMAKE_COMMAND} -E copy ${HOSTGAUGE_JAVA_OUT}/module/module-info.class
-            ${HOSTGAUGE_JAVA_OUT}/classes/META-INF/versions/9/module-info.class
-    COMMAND ${CMAKE_COMMAND} -E touch ${HOSTGAUGE_JAVA_OUT}/classes.stamp
+    COMMAND ${CMAKE_COMMAND} -E copy ${java_out}/module/module-info.class
+            ${java_out}/classes/META-INF/versions/9/module-info.class
+    COMMAND ${CMAKE_COMMAND} -E touch ${java_out}/classes.stamp
     DEPENDS ${reference_sources} ${CMAKE_SOURCE_DIR}/java/module/module-info.java
     COMMENT "Compiling the Java classes"
     VERBATIM)
-add_custom_target(java_classes ALL DEPENDS ${HOSTGAUGE_JAVA_OUT}/classes.stamp)
+add_custom_target(java_classes ALL DEPENDS ${java_out}/classes.stamp)
+# Where the classes are, for the jar and the JVM tests: the folder holds classes/, and the
+# sources that the build makes lie in generated.
+set_target_properties(java_classes PROPERTIES HOSTGAUGE_FOLDER ${java_out} HOSTGAUGE_GENERATED ${generated})

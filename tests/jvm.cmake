@@ -13,7 +13,7 @@ if(NOT EXISTS "${HOSTGAUGE_JVM}")
     message(FATAL_ERROR "no JVM for ${HOSTGAUGE_ARCH} at '${HOSTGAUGE_JVM}' (scripts/setup test installs it)")
 endif()
 
-set(java_out ${HOSTGAUGE_JAVA_OUT})
+get_target_property(java_out java_classes HOSTGAUGE_FOLDER)
 file(GLOB test_sources ${CMAKE_CURRENT_SOURCE_DIR}/java/hostgauge/jvmtest/*.java)
 set(variants inherited nomemused cpudouble staticdecl)
 set(variant_commands)
