@@ -1,7 +1,7 @@
 # Tests of libhostgauge.so: plain C++ first, then the fixed program paths, then a real JVM of the
-# target. Under an emulator (qemu-user, for aarch64, 32-bit ARM, ppc64le and s390x) CTest and test
-# discovery put it before the test programs; commands that start a test program through a script
-# name it themselves.
+# target. Under an emulator (tests/emulator.cmake: qemu-user for the platforms with a qemu name in
+# the table) CTest and test discovery put it before the test programs; commands that start a test
+# program through a script name it themselves.
 include(GoogleTest)
 set(run_target ${CMAKE_CROSSCOMPILING_EMULATOR})
 # Under the emulator every child is a fork of the whole emulator, some twenty times the cost of
