@@ -1,11 +1,15 @@
 # libhostgauge.so: the bridge with the Linux probes.
 add_library(hostgauge_bridge OBJECT bridge/Vellaroska_GestoreNative.cpp)
-# The capture (spawn, descriptors, deadline, wait), the parsers (line reader and handlers), the
-# probes and the diagnostics; the parsers alone again for the fuzzers, which need nothing else.
-add_library(hostgauge_linux OBJECT
-    linux/capture.cpp linux/parsers.cpp linux/probes.cpp linux/esegui.cpp)
+# Its parts, each an object library that a test can link alone: the parsers (line reader and
+# handlers; all the fuzzers need), the capture (spawn, descriptors, deadline, wait; it feeds the
+# parsers), the probes and the console diagnostics.
 add_library(hostgauge_parsers OBJECT linux/parsers.cpp)
-foreach(part hostgauge_bridge hostgauge_linux hostgauge_parsers)
+add_library(hostgauge_capture OBJECT linux/capture.cpp)
+add_library(hostgauge_probes OBJECT linux/probes.cpp)
+add_library(hostgauge_diagnostics OBJECT linux/esegui.cpp)
+# In this order the library is linked as it always was.
+set(parts hostgauge_bridge hostgauge_capture hostgauge_parsers hostgauge_probes hostgauge_diagnostics)
+foreach(part ${parts})
     set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${part} PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS})
     target_include_directories(${part} PUBLIC ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
@@ -28,19 +32,19 @@ endforeach()
 if(NOT dlsym_version)
     message(FATAL_ERROR "cmake/platforms.txt has no Linux row for ${arch}")
 endif()
-target_compile_definitions(hostgauge_linux PRIVATE HOSTGAUGE_DLSYM_VERSION="${dlsym_version}")
+target_compile_definitions(hostgauge_capture PRIVATE HOSTGAUGE_DLSYM_VERSION="${dlsym_version}")
 
 target_link_libraries(hostgauge_bridge PRIVATE hostgauge_jni)
 
 if(HOSTGAUGE_SANITIZE)
     # The sanitizer runtimes live in the executable: the tests link the objects directly.
     add_library(hostgauge STATIC)
-    target_link_libraries(hostgauge PUBLIC hostgauge_bridge hostgauge_linux)
+    target_link_libraries(hostgauge PUBLIC ${parts})
     return()
 endif()
 
 add_library(hostgauge SHARED)
-target_link_libraries(hostgauge PRIVATE hostgauge_bridge hostgauge_linux)
+target_link_libraries(hostgauge PRIVATE ${parts})
 target_include_directories(hostgauge INTERFACE ${CMAKE_SOURCE_DIR}/bridge ${CMAKE_SOURCE_DIR}/linux)
 set(HOSTGAUGE_EXPORTS ${CMAKE_SOURCE_DIR}/linux/libhostgauge.map)
 # libc.so.6 alone: libgcc statically, and whatever g++ adds by habit (libstdc++, libm) dropped.

@@ -31,12 +31,13 @@ endif()
 
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
-target_link_libraries(unit_tests PRIVATE hostgauge_linux GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE hostgauge_capture hostgauge_parsers GTest::gtest_main)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
 # The ways a child is made when posix_spawn fails, with a posix_spawn of the test's own.
 add_executable(spawn_fallbacks_test unit/spawn_fallbacks_test.cpp)
-target_link_libraries(spawn_fallbacks_test PRIVATE hostgauge_linux GTest::gtest_main ${CMAKE_DL_LIBS})
+target_link_libraries(spawn_fallbacks_test PRIVATE hostgauge_capture hostgauge_parsers GTest::gtest_main
+    ${CMAKE_DL_LIBS})
 gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
 # The entry points with scripted probes and a JNI environment of the tests' own.
