@@ -43,4 +43,5 @@ add_custom_command(OUTPUT ${java_out}/classes.stamp
 add_custom_target(java_classes ALL DEPENDS ${java_out}/classes.stamp)
 # Where the classes are, for the jar and the JVM tests: the folder holds classes/, and the
 # sources that the build makes lie in generated.
-set_target_properties(java_classes PROPERTIES HOSTGAUGE_FOLDER ${java_out} HOSTGAUGE_GENERATED ${generated})
+set_target_properties(java_classes PROPERTIES
+    HOSTGAUGE_FOLDER ${java_out} HOSTGAUGE_GENERATED ${generated})

@@ -8,7 +8,8 @@ add_library(hostgauge_capture OBJECT linux/capture.cpp)
 add_library(hostgauge_probes OBJECT linux/probes.cpp)
 add_library(hostgauge_diagnostics OBJECT linux/esegui.cpp)
 # In this order the library is linked as it always was.
-set(parts hostgauge_bridge hostgauge_capture hostgauge_parsers hostgauge_probes hostgauge_diagnostics)
+set(parts
+    hostgauge_bridge hostgauge_capture hostgauge_parsers hostgauge_probes hostgauge_diagnostics)
 foreach(part ${parts})
     set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${part} PRIVATE ${HOSTGAUGE_LIBRARY_FLAGS})
