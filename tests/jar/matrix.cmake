@@ -61,6 +61,7 @@ foreach(entry ${matrix_jvms})
     endif()
     set(in_root ${scripts}/in-root ${root})
     set(jvm_suite ${common} CLASSES ${jvm_tests}/classes:${jvm_tests}/tests.jar SCAN ${jvm_tests}/tests.jar
+        REQUIRES ${jvm_tests}/tests.jar
         PROPERTIES -Djava.library.path=${native} -Dhostgauge.test.library=${native}/libhostgauge.so
                    -Dhostgauge.variants=${jvm_tests}/variants)
     set(jar_tests ${common} ${jar_suite})
