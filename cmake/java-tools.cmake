@@ -8,8 +8,6 @@ set(HOSTGAUGE_JAVAC_COMMAND ${HOSTGAUGE_JAVAC} --release 8 ${HOSTGAUGE_JAVAC_FLA
 if(BUILD_TESTING)
     find_file(HOSTGAUGE_JUNIT junit-platform-console-standalone.jar PATHS /usr/share/java
         NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-    # The tests are scanned in a jar: a 32-bit JVM under qemu on a 64-bit kernel cannot list
-    # folders on ext4 (EOVERFLOW from the 64-bit directory offsets).
-    set(HOSTGAUGE_JUNIT_COMMAND -jar ${HOSTGAUGE_JUNIT} --disable-banner --disable-ansi-colors
-        --details=tree --fail-if-no-tests)
+    set(HOSTGAUGE_JUNIT_OPTIONS --disable-banner --disable-ansi-colors --details=tree
+        --fail-if-no-tests)
 endif()

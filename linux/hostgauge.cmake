@@ -18,22 +18,9 @@ endforeach()
 # The first version of dlsym in each architecture's glibc (see linux/capture.cpp), from the
 # platform table.
 include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
-set(arch ${HOSTGAUGE_ARCH})
-if(NOT arch)
-    set(arch x86_64)  # the sanitizer build, native
-endif()
-set(dlsym_version)
-hostgauge_platforms(presets)
-foreach(preset ${presets})
-    hostgauge_platform(${preset})
-    if(platform_folder STREQUAL "linux-${arch}")
-        set(dlsym_version ${platform_dlsym})
-    endif()
-endforeach()
-if(NOT dlsym_version)
-    message(FATAL_ERROR "cmake/platforms.txt has no Linux row for ${arch}")
-endif()
-target_compile_definitions(hostgauge_capture PRIVATE HOSTGAUGE_DLSYM_VERSION="${dlsym_version}")
+hostgauge_linux_preset(preset ${HOSTGAUGE_ARCH})
+hostgauge_platform(${preset})
+target_compile_definitions(hostgauge_capture PRIVATE HOSTGAUGE_DLSYM_VERSION="${platform_dlsym}")
 
 target_link_libraries(hostgauge_bridge PRIVATE hostgauge_jni)
 

@@ -2,12 +2,14 @@
 # with -Xcheck:jni, through tests/scripts/jvm-checked (which fails a run on any JNI misuse that
 # the check reports), and skipped with status 77 where the machine cannot run it. A suite's cases
 # are selected by their JUnit tag, which is also the test's name: NAME_PREFIX + TAG + SUFFIX. JUnit
-# fails a run that selects no test (--fail-if-no-tests in HOSTGAUGE_JUNIT_COMMAND).
+# fails a run that selects no test (--fail-if-no-tests in HOSTGAUGE_JUNIT_OPTIONS).
 #
 # hostgauge_jvm_test(TAG
 #     NAME_PREFIX prefix      the suite's: jvm_, jar_, matrix_<release>_java<N>_<arch>_
 #     CLASSES class-path      the code under test and the suite's jar of tests
-#     SCAN tests-jar          where JUnit looks for the tagged cases
+#     SCAN tests-jar          where JUnit looks for the tagged cases: a jar, since a 32-bit JVM
+#                             under qemu on a 64-bit kernel cannot list folders on ext4 (EOVERFLOW
+#                             from the 64-bit directory offsets)
 #     [PROPERTIES -D...]      the suite's own system properties
 #     LIMIT seconds
 #     JVM command...          the JVM, under the emulator or in another root where it runs there
@@ -37,14 +39,14 @@ function(hostgauge_jvm_test tag)
     foreach(file ${arg_REQUIRES})
         list(APPEND checks --requires ${file})
     endforeach()
-    set(junit ${HOSTGAUGE_JUNIT_COMMAND})
+    set(junit ${HOSTGAUGE_JUNIT})
     if(arg_JUNIT)
-        list(TRANSFORM junit REPLACE "^${HOSTGAUGE_JUNIT}$" ${arg_JUNIT})
+        set(junit ${arg_JUNIT})
     endif()
     set(name ${arg_NAME_PREFIX}${tag}${arg_SUFFIX})
     hostgauge_add_test(${name} ${arg_LIMIT}
         ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/jvm-checked ${checks} --
         ${arg_BEFORE} ${arg_JVM} -Xcheck:jni ${arg_PROPERTIES} ${arg_OPTIONS}
-        ${junit} --include-tag ${tag} -cp ${arg_CLASSES} --scan-classpath ${arg_SCAN})
+        -jar ${junit} ${HOSTGAUGE_JUNIT_OPTIONS} --include-tag ${tag} -cp ${arg_CLASSES} --scan-classpath ${arg_SCAN})
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
