@@ -1,74 +1,142 @@
-# Reads cmake/platforms.txt. hostgauge_platforms(VAR) sets VAR to the presets in order;
-# hostgauge_platform(PRESET) sets platform_folder, platform_arch (the folder's machine part),
-# platform_debian, platform_triplet, platform_qemu, platform_dlsym ("-": none) and platform_named
-# (the machine as the pom's description names it).
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/platforms.txt hostgauge_platform_rows REGEX "^[a-z]")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/platforms.txt)
+# Reads cmake/platforms.txt, whose columns it alone knows by number here (scripts/platforms for
+# the scripts). hostgauge_platforms(VAR) sets VAR to the presets in order;
+# hostgauge_platform(PRESET [PREFIX]) sets, from that preset's row, these variables (with PREFIX
+# in place of "platform_": the build's own row is read as target_*, which no loop over the rows
+# overwrites):
+#   platform_folder      the jar folder (linux-x86_64), platform_arch its machine part (x86_64)
+#   platform_library     the library's file name on that system (libhostgauge.so, hostgauge.dll)
+#   platform_debian      the Debian architecture, platform_triplet the multiarch (or MinGW) triplet
+#   platform_qemu        qemu's name for the machine, platform_emulator the column as the launcher
+#                        takes it (arch@release where qemu comes from another release's root)
+#   platform_dlsym       the first dlsym version, platform_floor the highest glibc version the
+#                        library may import (2.17, or the machine's first glibc where that is later)
+#   platform_order       le or be
+#   platform_prefix      the compilers' prefix (i686-linux-gnu; the triplet for a native g++),
+#                        platform_processor its machine part, platform_tools the release whose
+#                        root holds the compiler ("-": the machine's own), platform_cross ON for
+#                        any compiler but the machine's own g++
+#   platform_jvm_release the tests' JVM's feature release and platform_jvm_root the release of its
+#                        root ("-" for both: cmake/jdk.txt's JDK of the machine's release)
+#   platform_named       the machine as the pom's description names it
+# "-" where a column does not apply.
+include_guard(GLOBAL)
 
-macro(hostgauge_platform_fields row)
-    string(REGEX REPLACE "[ \t]+" ";" platform_fields "${row}")
-endmacro()
+function(hostgauge_platform_rows out)
+    file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/platforms.txt rows REGEX "^[a-z]")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/platforms.txt)
+    set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
 
 function(hostgauge_platforms var)
+    hostgauge_platform_rows(rows)
     set(presets)
-    foreach(row ${hostgauge_platform_rows})
-        hostgauge_platform_fields("${row}")
-        list(GET platform_fields 0 preset)
+    foreach(row ${rows})
+        string(REGEX MATCH "^[^ \t]+" preset "${row}")
         list(APPEND presets ${preset})
     endforeach()
     set(${var} ${presets} PARENT_SCOPE)
 endfunction()
 
+# The presets whose natives the jar carries, and so the loader's list of bundled platforms: every
+# row, or none where the jar is built without natives (HOSTGAUGE_JAR_NATIVES OFF: Debian's).
+function(hostgauge_bundled var)
+    set(presets)
+    if(NOT DEFINED HOSTGAUGE_JAR_NATIVES OR HOSTGAUGE_JAR_NATIVES)
+        hostgauge_platforms(presets)
+    endif()
+    set(${var} ${presets} PARENT_SCOPE)
+endfunction()
+
+# "name@release" into its two parts; "-" as the release when there is none.
+macro(hostgauge_platform_split value name release)
+    if("${value}" MATCHES "^([^@]*)@(.*)$")
+        set(${name} ${CMAKE_MATCH_1})
+        set(${release} ${CMAKE_MATCH_2})
+    else()
+        set(${name} ${value})
+        set(${release} -)
+    endif()
+endmacro()
+
 function(hostgauge_platform preset)
-    foreach(row ${hostgauge_platform_rows})
-        hostgauge_platform_fields("${row}")
-        list(GET platform_fields 0 name)
-        if(name STREQUAL preset)
-            list(GET platform_fields 1 folder)
-            string(REGEX REPLACE "^[^-]*-" "" arch ${folder})
-            set(platform_folder ${folder} PARENT_SCOPE)
-            set(platform_arch ${arch} PARENT_SCOPE)
-            list(GET platform_fields 2 debian)
-            list(GET platform_fields 3 triplet)
-            list(GET platform_fields 4 qemu)
-            list(GET platform_fields 5 dlsym)
-            list(SUBLIST platform_fields 8 -1 named)
-            list(JOIN named " " named)
-            foreach(column debian triplet qemu dlsym named)
-                set(platform_${column} ${${column}} PARENT_SCOPE)
-            endforeach()
-            return()
+    set(out platform_)
+    if(ARGC GREATER 1)
+        set(out ${ARGV1})
+    endif()
+    hostgauge_platform_rows(rows)
+    foreach(row ${rows})
+        string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+        list(GET fields 0 name)
+        if(NOT name STREQUAL preset)
+            continue()
         endif()
+        list(GET fields 1 folder)
+        list(GET fields 2 debian)
+        list(GET fields 3 triplet)
+        list(GET fields 4 emulator)
+        list(GET fields 5 dlsym)
+        list(GET fields 6 order)
+        list(GET fields 7 compiler)
+        list(GET fields 8 jvm)
+        list(SUBLIST fields 9 -1 named)
+        list(JOIN named " " named)
+
+        string(REGEX REPLACE "^[^-]*-" "" arch ${folder})
+        set(library libhostgauge.so)
+        if(folder MATCHES "^windows-")
+            set(library hostgauge.dll)
+        endif()
+        hostgauge_platform_split(${emulator} qemu qemu_release)
+        set(floor 2.17)
+        string(REPLACE "GLIBC_" "" first "${dlsym}")
+        if(first VERSION_GREATER floor)
+            set(floor ${first})
+        endif()
+        if(dlsym STREQUAL "-")
+            set(floor -)
+        endif()
+        hostgauge_platform_split(${compiler} package tools)
+        set(cross ON)
+        if(package STREQUAL "g++")
+            set(cross OFF)
+        endif()
+        string(REGEX REPLACE "^g\\+\\+-?" "" prefix "${package}")
+        if(prefix STREQUAL "" OR folder MATCHES "^windows-")
+            set(prefix ${triplet})
+        endif()
+        string(REGEX REPLACE "-.*" "" processor ${prefix})
+        hostgauge_platform_split(${jvm} jvm_release jvm_root)
+
+        foreach(column folder arch library debian triplet qemu emulator dlsym floor order prefix
+                       processor tools cross jvm_release jvm_root named)
+            set(${out}${column} ${${column}} PARENT_SCOPE)
+        endforeach()
+        return()
     endforeach()
-    message(FATAL_ERROR "cmake/platforms.txt has no row for ${preset}")
+    message(FATAL_ERROR "cmake/platforms.txt has no row for '${preset}' (HOSTGAUGE_PLATFORM)")
 endfunction()
 
 # The JDK's home for a Debian architecture (cmake/jdk.txt), and the java of a Linux platform: in
-# the multiarch install, or, for an emulated platform whose install was refused, in the root of
-# its own that scripts/setup made (tests/scripts/emulate then takes the libraries from there too).
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/jdk.txt HOSTGAUGE_JDK_PREFIX REGEX "^/")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/jdk.txt)
+# the multiarch install, or, for an emulated platform whose install was refused or whose JVM comes
+# from another release, in the root of its own that scripts/setup made (tests/scripts/emulate then
+# takes the libraries from there too).
 function(hostgauge_jdk out debian_arch)
-    set(${out} ${HOSTGAUGE_JDK_PREFIX}-${debian_arch} PARENT_SCOPE)
+    file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/jdk.txt prefix REGEX "^/")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/jdk.txt)
+    set(${out} ${prefix}-${debian_arch} PARENT_SCOPE)
 endfunction()
 function(hostgauge_jvm out preset)
     hostgauge_platform(${preset})
-    set(jvm ${HOSTGAUGE_JDK_PREFIX}-${platform_debian}/bin/java)
+    hostgauge_jdk(jdk ${platform_debian})
+    set(jvm ${jdk}/bin/java)
+    if(NOT platform_jvm_release STREQUAL "-")
+        set(jvm /usr/lib/jvm/java-${platform_jvm_release}-openjdk-${platform_debian}/bin/java)
+    endif()
     get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../build/roots/${platform_qemu} ABSOLUTE)
     if(NOT platform_qemu STREQUAL "-" AND EXISTS ${root}/.complete)
         set(jvm ${root}${jvm})
     endif()
     set(${out} ${jvm} PARENT_SCOPE)
-endfunction()
-# The preset of a Linux machine named as the jar names it (x86_64).
-function(hostgauge_linux_preset out arch)
-    hostgauge_platforms(presets)
-    foreach(preset ${presets})
-        hostgauge_platform(${preset})
-        if(platform_folder STREQUAL "linux-${arch}")
-            set(${out} ${preset} PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
-    message(FATAL_ERROR "cmake/platforms.txt has no Linux row for ${arch}")
 endfunction()

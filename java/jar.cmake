@@ -1,9 +1,9 @@
-# hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the eight
-# package presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built here
+# hostgauge-<version>.jar in build/dist, from the Java classes and the natives that the package
+# presets built, with SHA256SUMS beside it. With BUILD_TESTING the jar is not built here
 # (scripts/package makes it) but tested (tests/jar): only where it lies is set.
 set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist CACHE PATH "Where the jar and its Maven repository go")
 # A distribution that ships the natives in packages of their own builds the jar without them.
-option(HOSTGAUGE_JAR_NATIVES "Carry the eight natives in the jar" ON)
+option(HOSTGAUGE_JAR_NATIVES "Carry every platform's native in the jar" ON)
 set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${PROJECT_VERSION}.jar)
 # The Maven coordinates, group and artifact, and the repository that holds them.
 set(HOSTGAUGE_MAVEN_GROUP org.hostgauge)
@@ -23,17 +23,12 @@ find_program(HOSTGAUGE_JAVADOC javadoc NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 # platform table.
 include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
 set(native_args)
-if(HOSTGAUGE_JAR_NATIVES)
-    hostgauge_platforms(presets)
-    foreach(preset ${presets})
-        hostgauge_platform(${preset})
-        set(file libhostgauge.so)
-        if(preset MATCHES "^windows-")
-            set(file hostgauge.dll)
-        endif()
-        list(APPEND native_args ${platform_folder}=${CMAKE_SOURCE_DIR}/build/package/${preset}/${file})
-    endforeach()
-endif()
+hostgauge_bundled(presets)
+foreach(preset ${presets})
+    hostgauge_platform(${preset})
+    list(APPEND native_args
+        ${platform_folder}=${CMAKE_SOURCE_DIR}/build/package/${preset}/${platform_library})
+endforeach()
 
 # Assembled on every build: the entries are dated by the commit, which make cannot see change.
 add_custom_target(jar ALL

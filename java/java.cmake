@@ -4,10 +4,10 @@ include(${CMAKE_SOURCE_DIR}/cmake/java-tools.cmake)
 set(java_out ${CMAKE_BINARY_DIR}/java)
 file(GLOB_RECURSE reference_sources ${CMAKE_SOURCE_DIR}/java/src/*.java)
 # hostgauge/loader/Platforms.java is made from java/Platforms.java.in with the loader's list of
-# bundled platforms, the jar folders of the platform table, wrapped at 100 columns as the sources
-# are: the same text, and so the same class, as written by hand.
+# bundled platforms, the jar folders of what the jar packs (hostgauge_bundled), wrapped at 100
+# columns as the sources are: the same text, and so the same class, as written by hand.
 include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
-hostgauge_platforms(presets)
+hostgauge_bundled(presets)
 set(bundled_lines)
 set(line "           ")
 foreach(preset ${presets})

@@ -42,6 +42,22 @@ long long nowMillis() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+namespace {
+
+// The number that names an entry of /proc/self/fd, -1 for any other name. Not strtol: glibc 2.38
+// and later headers bind it to __isoc23_strtol (GLIBC_2.38), past every target's floor.
+long descriptorNumber(const char* name) {
+    if (*name == '\0') return -1;
+    long n = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || n > 0x7fffffff / 10) return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
 int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions) {
     DIR* dir = opendir("/proc/self/fd");
     if (dir == nullptr) return 0;  // no /proc: the child inherits what close-on-exec leaves
@@ -50,9 +66,8 @@ int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions) {
     while (err == 0) {
         const dirent* e = readdir(dir);
         if (e == nullptr) break;
-        char* end = nullptr;
-        const long fd = strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd <= STDERR_FILENO || fd == own) continue;
+        const long fd = descriptorNumber(e->d_name);
+        if (fd <= STDERR_FILENO || fd == own) continue;
         err = posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
         // Past the descriptor limit, as valgrind keeps its own: no action can name it.
         if (err == EBADF) err = 0;

@@ -17,10 +17,7 @@ foreach(part ${parts})
 endforeach()
 # The first version of dlsym in each architecture's glibc (see linux/capture.cpp), from the
 # platform table.
-include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
-hostgauge_linux_preset(preset ${HOSTGAUGE_ARCH})
-hostgauge_platform(${preset})
-target_compile_definitions(hostgauge_capture PRIVATE HOSTGAUGE_DLSYM_VERSION="${platform_dlsym}")
+target_compile_definitions(hostgauge_capture PRIVATE HOSTGAUGE_DLSYM_VERSION="${target_dlsym}")
 
 target_link_libraries(hostgauge_bridge PRIVATE hostgauge_jni)
 

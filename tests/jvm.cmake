@@ -3,8 +3,7 @@
 # hostgauge_jvm_test (tests/jvm-test.cmake). Under the emulator the JDK starts processes through a
 # helper program of the target by default, which the kernel cannot exec without a binfmt handler,
 # and a plain fork and exec of the listing program needs none.
-hostgauge_linux_preset(jvm_preset ${HOSTGAUGE_ARCH})
-hostgauge_jvm(HOSTGAUGE_JVM ${jvm_preset})
+hostgauge_jvm(HOSTGAUGE_JVM ${HOSTGAUGE_PLATFORM})
 set(HOSTGAUGE_JVM_OPTIONS)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
     set(HOSTGAUGE_JVM_OPTIONS -Djdk.lang.Process.launchMechanism=FORK)

@@ -26,7 +26,8 @@ set(HOSTGAUGE_SAMPLE_BINDS --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
 
 if(NOT HOSTGAUGE_SANITIZE)
     add_test(NAME linux_library_form
-        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge> ${HOSTGAUGE_ARCH})
+        COMMAND ${HOSTGAUGE_TEST_SCRIPTS}/check-linux-library $<TARGET_FILE:hostgauge> ${HOSTGAUGE_ARCH}
+                ${target_floor})
 endif()
 
 add_executable(unit_tests

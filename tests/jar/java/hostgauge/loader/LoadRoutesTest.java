@@ -59,8 +59,8 @@ class LoadRoutesTest {
     @Tag("unknown_arch")
     void anArchWithoutANativeNamesTheArchAndEveryAttempt() {
         String message = JarTesting.loadError();
-        assertTrue(message.contains("os.arch \"riscv64\" (linux-riscv64)"), message);
-        assertTrue(message.contains("\n  1. a bundled native: the jar has none for linux-riscv64"), message);
+        assertTrue(message.contains("os.arch \"sparcv9\" (linux-sparcv9)"), message);
+        assertTrue(message.contains("\n  1. a bundled native: the jar has none for linux-sparcv9"), message);
         assertTrue(message.contains("\n  2. System.loadLibrary(\"hostgauge\"): "), message);
         assertTrue(message.contains(System.getProperty("java.library.path")), message);
     }

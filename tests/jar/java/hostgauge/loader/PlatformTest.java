@@ -40,13 +40,16 @@ class PlatformTest {
             {"Linux", "ppc64le", "linux-ppc64le", "yes"},
             {"Linux", "powerpc64le", "linux-ppc64le", "yes"},
             {"Linux", "s390x", "linux-s390x", "yes"},
+            {"Linux", "riscv64", "linux-riscv64", "yes"},
+            {"Linux", "loongarch64", "linux-loongarch64", "yes"},
             {"LINUX", "AMD64", "linux-x86_64", "yes"},
             {"Windows 10", "x86", "windows-x86", "yes"},
             {"Windows Server 2019", "amd64", "windows-x86_64", "yes"},
             {"Windows 11", "x86_64", "windows-x86_64", "yes"},
             // No native matches these.
             {"Windows 11", "aarch64", "windows-aarch64", "no"},
-            {"Linux", "riscv64", "linux-riscv64", "no"},
+            {"Linux", "sparcv9", "linux-sparcv9", "no"},
+            {"Linux", "mips64el", "linux-mips64el", "no"},
             // Big-endian POWER and 31-bit IBM Z are other machines.
             {"Linux", "ppc64", "linux-ppc64", "no"},
             {"Linux", "s390", "linux-s390", "no"},
@@ -86,6 +89,8 @@ class PlatformTest {
             {"linux-arm", "ELF", "1 LE", "40"},
             {"linux-ppc64le", "ELF", "2 LE", "21"},
             {"linux-s390x", "ELF", "2 BE", "22"},
+            {"linux-riscv64", "ELF", "2 LE", "243"},
+            {"linux-loongarch64", "ELF", "2 LE", "258"},
             {"windows-x86", "PE", "", "332"},
             {"windows-x86_64", "PE", "", "34404"},
         };
