@@ -93,7 +93,7 @@ void closePipe(const int fds[2]) {
 }
 
 // Waits for one child; a host that ignores SIGCHLD has the kernel reap it (ECHILD).
-void reap(pid_t pid) {
+static void reap(pid_t pid) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
@@ -129,45 +129,77 @@ int remaining(long long deadline) {
     return left <= 0 ? 0 : left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
 }
 
-// Waits for the child until the deadline (-1: none); whether it has been reaped (or reaped by
-// someone else: ECHILD). Sleeps on a pidfd where the kernel has them (5.3), else in short naps.
-bool reapBy(pid_t pid, long long deadline) {
+// How a child ended: well (status 0, or reaped by someone else: a host that ignores SIGCHLD has
+// the kernel reap it, ECHILD), with the status of an exec that failed (127, where the C library
+// could not report it: glibc before 2.24, or an emulator that makes vfork a fork), badly (killed
+// by a signal, or another status), or not by the deadline.
+enum class Ending { well, unstarted, badly, notYet };
+
+Ending endingOf(pid_t r, int status) {
+    if (r < 0) return Ending::well;  // ECHILD: not ours to know
+    if (!WIFEXITED(status)) return Ending::badly;
+    return WEXITSTATUS(status) == 0 ? Ending::well
+           : WEXITSTATUS(status) == 127 ? Ending::unstarted : Ending::badly;
+}
+
+// Waits for the child until the deadline (-1: none). Sleeps on a pidfd where the kernel has them
+// (5.3) and lets it be polled, else in short naps.
+Ending reapBy(pid_t pid, long long deadline) {
+    int status = 0;
     if (deadline < 0) {
-        reap(pid);
-        return true;
+        pid_t r;
+        while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        return endingOf(r, status);
     }
     int pidfd = -2;  // not asked yet
+    Ending ending = Ending::notYet;
     for (long nap = 1;; nap = nap < 32 ? nap * 2 : nap) {
-        const pid_t r = waitpid(pid, nullptr, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) break;
-        const int left = remaining(deadline);
-        if (left == 0) {
-            if (pidfd >= 0) close(pidfd);
-            return false;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            ending = endingOf(r, status);
+            break;
         }
+        const int left = remaining(deadline);
+        if (left == 0) break;
         if (pidfd == -2) pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
         if (pidfd >= 0) {
             pollfd p = {pidfd, POLLIN, 0};
-            poll(&p, 1, left);
-        } else {
-            const long ms = nap < left ? nap : left;
-            timespec t = {ms / 1000, (ms % 1000) * 1000000};
-            nanosleep(&t, nullptr);
+            if (poll(&p, 1, left) >= 0 || errno == EINTR) continue;
+            // A poll refused (a sandbox's filter): naps from now on, not a spin.
+            close(pidfd);
+            pidfd = -1;
         }
+        const long ms = nap < left ? nap : left;
+        timespec t = {ms / 1000, (ms % 1000) * 1000000};
+        nanosleep(&t, nullptr);
     }
     if (pidfd >= 0) close(pidfd);
-    return true;
+    return ending;
 }
 
-// A listing program past its deadline: its whole group is killed, and it is waited for a short
-// while. One stuck in the kernel (a hung mount) may not end even then: it is left, and the call
-// returns all the same.
-void killGroup(pid_t pid) {
-    kill(-pid, SIGKILL);
+// A listing program past its deadline: its whole group is killed, and the program itself, in
+// case its group could not be made (a refused setpgid); it is then waited for a short while. One
+// stuck in the kernel (a hung mount) may not end even then: it is left, and the call returns all
+// the same. The pid cannot have been reused: the child is not reaped yet.
+void killListing(pid_t pid, bool ownGroup) {
+    if (ownGroup) kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
     reapBy(pid, nowMillis() + kKillGraceMillis);
 }
 
 }  // namespace
+
+long long callDeadline() {
+    const long limit = deadlineMillis(getenv("HOSTGAUGE_TIMEOUT"));
+    return limit < 0 ? -1 : nowMillis() + limit;
+}
+
+bool endsWithin(pid_t pid, long long deadline, bool ownGroup) {
+    const Ending ending = reapBy(pid, deadline);
+    if (ending == Ending::notYet) killListing(pid, ownGroup);
+    return ending == Ending::well;
+}
 
 // glibc 2.34 and later close every descriptor from a given one up in the child, in one step and
 // with no window for a descriptor that another thread opens meanwhile. Looked up at run time: a
@@ -214,32 +246,68 @@ int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* cons
     return err;
 }
 
-// The child of a plain fork: the same steps as the spawn's actions, async-signal-safe only.
+// The child of a plain fork: the same steps as the spawn's actions, async-signal-safe only. An
+// exec that fails writes its errno into `report` (close-on-exec, so a successful exec closes it
+// with nothing written), which the parent reads as posix_spawn reports it.
 [[noreturn]] void execInChild(const char* path, const char* const argv[], char* const env[], int fd,
-                              int target, bool ownGroup, long maxFd) {
+                              int target, bool ownGroup, long maxFd, int report) {
     if (ownGroup) setpgid(0, 0);
+    int err = 0;
     if (fd == target) {
         fcntlWithoutLocks(fd, F_SETFD, 0);  // keep it across the exec
     } else if (dup2(fd, target) < 0) {
-        _exit(127);
+        err = errno;
     }
-    if (syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0) != 0) {
-        for (long d = STDERR_FILENO + 1; d < maxFd; ++d) close(static_cast<int>(d));
+    if (err == 0) {
+        // Every descriptor above standard error but the report, which the exec closes itself.
+        const unsigned first = STDERR_FILENO + 1;
+        const unsigned keep = static_cast<unsigned>(report);
+        const bool ranged =
+            keep < first ? syscall(SYS_close_range, first, ~0U, 0) == 0
+                         : (keep == first || syscall(SYS_close_range, first, keep - 1, 0) == 0) &&
+                               syscall(SYS_close_range, keep + 1, ~0U, 0) == 0;
+        if (!ranged) {
+            for (long d = first; d < maxFd; ++d) {
+                if (d != report) close(static_cast<int>(d));
+            }
+        }
+        execve(path, const_cast<char* const*>(argv), env);
+        err = errno;
     }
-    execve(path, const_cast<char* const*>(argv), env);
+    while (write(report, &err, sizeof err) < 0 && errno == EINTR) {
+    }
     _exit(127);
 }
 
 // Where posix_spawn's way of making a process is refused (seccomp filters of sandboxes refuse
 // clone3 or vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as
-// EPERM), a plain fork may still be allowed. Returns fork's error, 0 on success.
+// EPERM), a plain fork may still be allowed. Returns like posix_spawn: 0 once the program runs,
+// in its own group if asked (made by both sides, so that it is there when this returns, even
+// where the child is slow to get to it); fork's error; or the exec's error, that child reaped.
 int forkWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
              int target, bool ownGroup) {
     long maxFd = sysconf(_SC_OPEN_MAX);
     if (maxFd < 0) maxFd = 1024;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
     const pid_t child = fork();
-    if (child < 0) return errno;
-    if (child == 0) execInChild(path, argv, env, fd, target, ownGroup, maxFd);
+    if (child < 0) {
+        const int err = errno;
+        closePipe(report);
+        return err;
+    }
+    if (child == 0) execInChild(path, argv, env, fd, target, ownGroup, maxFd, report[1]);
+    close(report[1]);
+    if (ownGroup) setpgid(child, child);  // EACCES once it has run exec: then it made it itself
+    int err = 0;
+    ssize_t got;
+    while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof err)) {
+        reap(child);
+        return err != 0 ? err : ENOEXEC;
+    }
     *pid = child;
     return 0;
 }
@@ -296,7 +364,6 @@ long deadlineMillis(const char* text) {
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context) {
     if (capacity == 0 || capacity > kMaxLineCapacity) capacity = kMaxLineCapacity;
-    const long limit = deadlineMillis(getenv("HOSTGAUGE_TIMEOUT"));
 
     // Close-on-exec: a child that another thread starts meanwhile must not hold our write end.
     int fds[2];
@@ -313,7 +380,7 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
     // and strict overcommit cannot refuse the child.
     pid_t pid = -1;
     const int err = spawnWith(&pid, path, argv, env, fds[1], STDOUT_FILENO, true, closeFromAction());
-    const long long deadline = limit < 0 ? -1 : nowMillis() + limit;
+    const long long deadline = callDeadline();
     free(env);
 
     if (err != 0) {
@@ -331,11 +398,17 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
     forEachLine(source, line, capacity, handler, context);
     close(fds[0]);
     // Past the deadline, with its output still open or after it: the program and all it started.
-    if (source.timedOut || !reapBy(pid, deadline)) {
-        killGroup(pid);
+    if (source.timedOut) {
+        killListing(pid, true);
         return false;
     }
-    return true;
+    // A listing that ended badly (killed, or a failure status) may be cut short: no reading.
+    const Ending ending = reapBy(pid, deadline);
+    if (ending == Ending::notYet) {
+        killListing(pid, true);
+        return false;
+    }
+    return ending == Ending::well || (ending == Ending::unstarted && !source.readAny);
 }
 
 }  // namespace hostgauge

@@ -29,9 +29,11 @@ long deadlineMillis(const char* text);
 // cut to `capacity` - 1 characters. Returns false, with no line handed over, when no child could
 // be created; "Non riesco a fare la fork" has then been printed (unless the pipe itself failed).
 // A program that cannot be started gives true and no line. A program that has not ended and
-// closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with all that it started
-// and gives false, with no message; the lines read before count for nothing. Also false, with no
-// message, when the pipe cannot be made. Leaves no descriptor and no child.
+// closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with its process group
+// and gives false, with no message; so does one that ends killed by a signal or with a status
+// other than 0 (127 with no output is a program that could not be started, where the C library
+// cannot say so itself): the lines read before count for nothing. Also false, with no message, when the
+// pipe cannot be made. Leaves no descriptor and no child.
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context);
 
@@ -56,22 +58,31 @@ int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
 
 // For the diagnostics, which start their own children: the message of a creation that failed
 // (flushed: a JVM writes System.out to descriptor 1 directly), whether an error means that no child
-// could be made, closing both ends, waiting for one child (EINTR retried), and fcntl without the
-// lock-aware wrapper of newer glibc.
+// could be made, closing both ends, and fcntl without the lock-aware wrapper of newer glibc.
 void printForkFailure();
 bool isCreationFailure(int err);
 void closePipe(const int fds[2]);
-void reap(pid_t pid);
 int fcntlWithoutLocks(int fd, int command, int argument);
 
 long long nowMillis();
 
+// The deadline of a call that starts now, from HOSTGAUGE_TIMEOUT, in nowMillis() terms; -1 for
+// none.
+long long callDeadline();
+
+// Waits for a child until `deadline` (-1: none); past it, kills it (with its group if it leads
+// one) and waits a short grace. Whether it ended well: status 0, or reaped by someone else
+// (a host that ignores SIGCHLD).
+bool endsWithin(pid_t pid, long long deadline, bool ownGroup);
+
 // Reads a descriptor until a deadline (in nowMillis() terms; -1: none), retrying reads and waits
-// that a signal interrupted. Past the deadline it reads as an error, with timedOut set.
+// that a signal interrupted. Past the deadline it reads as an error, with timedOut set; so does a
+// wait that cannot be made (a poll that a sandbox refuses), which would otherwise block past it.
 struct FdSource {
     int fd;
     long long deadline = -1;
     bool timedOut = false;
+    bool readAny = false;  // whether anything came at all
     ssize_t read(char* buf, size_t n) {
         for (;;) {
             if (deadline >= 0) {
@@ -80,12 +91,13 @@ struct FdSource {
                 const int wait = left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
                 const int ready = left <= 0 ? 0 : poll(&p, 1, wait);
                 if (ready < 0 && errno == EINTR) continue;
-                if (ready == 0) {
+                if (ready <= 0) {
                     timedOut = true;
                     return -1;
                 }
             }
             ssize_t r = ::read(fd, buf, n);
+            readAny |= r > 0;
             if (r >= 0 || errno != EINTR) return r;
         }
     }

@@ -28,10 +28,10 @@ extern "C" void esegui(void) {
 }
 
 extern "C" void getCpuState2(void) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
     printf("Faccio un procinfo -d  | grep -w idle\n");
     fflush(stdout);  // buffered text would otherwise be lost or written twice across the exec
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
 
     // The selection stage reads the pipe on its standard input.
     static const char* const grepArgv[] = {"grep", "-w", "idle", nullptr};
@@ -44,6 +44,9 @@ extern "C" void getCpuState2(void) {
         return;
     }
     // A grep that could not be started has already been reaped: procinfo then finds no reader.
+    // Where this returns, grep is waited for as long as a listing program: one that never reads
+    // its input, and so never ends, is killed at the deadline.
+    const long long deadline = callDeadline();
 
     // The statistics stage replaces this process. Keep standard output to put it back should the
     // exec fail.
@@ -52,7 +55,7 @@ extern "C" void getCpuState2(void) {
     if (cannotRestore || dup2(fds[1], STDOUT_FILENO) < 0) {
         if (savedStdout >= 0) close(savedStdout);
         closePipe(fds);
-        if (err == 0) reap(grep);
+        if (err == 0) endsWithin(grep, deadline, false);
         return;
     }
     closePipe(fds);
@@ -66,5 +69,5 @@ extern "C" void getCpuState2(void) {
         close(STDOUT_FILENO);
     }
     // With the last write end gone, grep sees the end of its input and ends.
-    if (err == 0) reap(grep);
+    if (err == 0) endsWithin(grep, deadline, false);
 }

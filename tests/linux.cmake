@@ -153,6 +153,18 @@ foreach(mode ${refused_modes})
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endforeach()
 
+# poll and ppoll refused with EPERM: the deadline holds and the wait naps. Natively only: under
+# an emulator the filter would meet the emulator's own calls.
+if(NOT run_target)
+    add_executable(refused_poll_test nofork/refused_poll_test.cpp)
+    target_link_libraries(refused_poll_test PRIVATE hostgauge_capture hostgauge_parsers
+        GTest::gtest_main)
+    target_include_directories(refused_poll_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+    hostgauge_add_test(refused_poll ${quick_limit}
+        ${nofork} --poll-eperm $<TARGET_FILE:refused_poll_test>)
+    set_tests_properties(refused_poll PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endif()
+
 if(HOSTGAUGE_SANITIZE)
     include(fuzz/fuzz.cmake)
 else()

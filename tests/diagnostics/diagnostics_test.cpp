@@ -228,6 +228,17 @@ TEST(GetCpuState2, ReturnsAndRestoresOutputWhenProcinfoCannotStart) {
     EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 20), expected);
 }
 
+// A grep stage that never reads its input, and so never ends, is killed at the probes' deadline:
+// the diagnostic returns all the same.
+TEST(GetCpuState2, ReturnsAtTheDeadlineWhenGrepNeverEnds) {
+    Mounted procinfo("not-executable", "/usr/bin/procinfo");
+    Mounted grep("sleeps", "/bin/grep");
+    setenv("HOSTGAUGE_TIMEOUT", "1", 1);
+    const std::string text = runHost("getCpuState2", Output::Pipe, 20);
+    unsetenv("HOSTGAUGE_TIMEOUT");
+    EXPECT_EQ(text, std::string(kPipelineText) + "host: returned\n");
+}
+
 TEST(GetCpuState2, NothingAfterTheAnnouncementWhenGrepCannotStart) {
     Mounted grep("not-executable", "/bin/grep");
     EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 3), kPipelineText);

@@ -96,6 +96,25 @@ TEST(FixedPaths, UntouchedCountersWhenTheListingHasNoTotals) {
     EXPECT_EQ(used, 22);
 }
 
+// A listing program killed part way, or ending with a failure status after part or all of its
+// listing: the probe's failure value, the caller's counters as they were.
+TEST(FixedPaths, ListingsThatEndBadlyAreFailures) {
+    for (const char* fixture : {"ps-killed", "ps-fails"}) {
+        Mounted ps(fixture, "/bin/ps");
+        if (!ps.ok()) return;
+        EXPECT_EQ(getCpuState(), -1.0f) << fixture;
+    }
+    for (const char* fixture : {"free-killed", "free-fails"}) {
+        Mounted free(fixture, "/usr/bin/free");
+        if (!free.ok()) return;
+        MemCounter total = 11, used = 22, freeMem = 33;
+        EXPECT_EQ(getMemState(&total, &used, &freeMem), -1) << fixture;
+        EXPECT_EQ(total, 11) << fixture;
+        EXPECT_EQ(used, 22) << fixture;
+        EXPECT_EQ(freeMem, 33) << fixture;
+    }
+}
+
 // The stand-in program of the tests (tools/standin.c), which reports what it got as a reading.
 const char* standin() {
     const char* path = getenv("HOSTGAUGE_STANDIN_PROGRAM");

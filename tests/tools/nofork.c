@@ -3,8 +3,9 @@
  * Other modes, as sandboxes' seccomp filters refuse: --all-eperm (every process creation fails
  * with EPERM; threads still start), --vfork-eperm (clones that share the address space until exec, as posix_spawn
  * makes them, fail with EPERM; clone3 with ENOSYS; a plain fork works), --clone3-eperm (clone3
- * fails with EPERM, which glibc does not fall back from; clone works: no threads either).
- * Usage: nofork [--all-eperm|--vfork-eperm|--clone3-eperm] PROGRAM [ARG...] */
+ * fails with EPERM, which glibc does not fall back from; clone works: no threads either),
+ * --poll-eperm (every process creation allowed; poll and ppoll fail with EPERM).
+ * Usage: nofork [--all-eperm|--vfork-eperm|--clone3-eperm|--poll-eperm] PROGRAM [ARG...] */
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         setAllows = 0;
         clone3Error = cloneError = EPERM;
     }
+    const int pollOnly = argc > 1 && strcmp(argv[1], "--poll-eperm") == 0;
     if (argc > 1 && strncmp(argv[1], "--", 2) == 0) {
         ++argv;
         --argc;
@@ -65,7 +67,26 @@ int main(int argc, char** argv) {
         ERRNO(cloneError),                                        /* 16 */
         ALLOW,                                                    /* 17 */
     };
+    /* poll, ppoll and (i386) ppoll_time64, for --poll-eperm alone. */
+    struct sock_filter polls[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)), /* 0 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 4),            /* 1 -> 2, 6 */
+        NR_LOAD,                                                                 /* 2 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 168, 6, 0),  /* 3: poll -> 10 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 309, 5, 0),  /* 4: ppoll -> 10 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 414, 4, 5),  /* 5: ppoll_time64 -> 10, else 11 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 4), /* 6 -> 7, 11 */
+        NR_LOAD,                                                       /* 7 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 7, 1, 0),    /* 8: poll -> 10 */
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 271, 0, 1),  /* 9: ppoll -> 10, else 11 */
+        ERRNO(EPERM),                                    /* 10 */
+        ALLOW,                                           /* 11 */
+    };
     struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    if (pollOnly) {
+        program.len = sizeof polls / sizeof polls[0];
+        program.filter = polls;
+    }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
         perror("nofork: seccomp");

@@ -65,8 +65,32 @@ TEST_F(Capture, ProgramThatPrintsNothingSucceeds) {
     Result r = capture("/bin/true", {"true"});
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.lines.empty());
-    r = shell("exit 3");
-    EXPECT_TRUE(r.ok) << "the exit status is not looked at";
+}
+
+// A listing that ends badly (killed, as the OOM killer does, or a failure status, as a failing
+// wrapper gives) may have been cut short: it fails, with no message, whatever it printed, with
+// and without a deadline.
+TEST_F(Capture, AProgramThatEndsBadlyFails) {
+    for (const char* timeout : {"0", "5"}) {
+        setenv("HOSTGAUGE_TIMEOUT", timeout, 1);
+        // 127 with nothing printed is an exec that failed where the C library could not say so
+        // (old glibc, an emulator): a program that cannot be started, as above.
+        const struct {
+            const char* script;
+            bool ok;
+        } cases[] = {
+            {"echo 4.0; exit 1", false}, {"exit 3", false}, {"echo 4.0; kill -KILL $$", false},
+            {"echo 4.0; exec >&-; kill -TERM $$", false}, {"echo 4.0; exit 127", false},
+            {"exit 127", true}, {"echo 4.0; exit 0", true},
+        };
+        for (const auto& c : cases) {
+            Result r;
+            const std::string out = testhost::capturingStdout([&] { r = shell(c.script); });
+            EXPECT_EQ(r.ok, c.ok) << c.script << ", timeout " << timeout;
+            EXPECT_EQ(out, "") << c.script;
+        }
+    }
+    unsetenv("HOSTGAUGE_TIMEOUT");
 }
 
 TEST_F(Capture, ProgramThatCannotStartGivesSuccessAndNoLineAndNoMessage) {
@@ -234,21 +258,32 @@ TEST_F(Capture, ALineCapacityOfZeroMeansTheLongest) {
     EXPECT_EQ(r.lines, (Lines{line.substr(0, hostgauge::kMaxLineCapacity - 1), "ok"}));
 }
 
-// A wait that a signal interrupts (no SA_RESTART) is waited again, with and without a deadline:
-// the program closes its output at once and ends a little later.
-TEST_F(Capture, WaitsInterruptedBySignalsAreRetried) {
+// A read, a poll or a wait that a signal interrupts (no SA_RESTART) is made again, with and
+// without a deadline: a program that pauses between two lines (the read and the poll), and one
+// that closes its output at once and ends a little later (the wait).
+TEST_F(Capture, CallsInterruptedBySignalsAreRetried) {
     struct sigaction tick = {}, old = {};
     tick.sa_handler = [](int) {};
     sigaction(SIGALRM, &tick, &old);
     itimerval every = {{0, 20000}, {0, 20000}}, off = {};
+    const struct {
+        const char* script;
+        Lines lines;
+    } cases[] = {
+        {"echo x; sleep 0.3; echo y", {"x", "y"}},
+        {"echo x; exec >&-; sleep 0.3", {"x"}},
+    };
     for (const char* timeout : {"0", "5"}) {
         setenv("HOSTGAUGE_TIMEOUT", timeout, 1);
-        setitimer(ITIMER_REAL, &every, nullptr);
-        Result r = shell("echo x; exec >&-; sleep 0.3");
-        setitimer(ITIMER_REAL, &off, nullptr);
-        EXPECT_TRUE(r.ok) << timeout;
-        EXPECT_EQ(r.lines, (Lines{"x"})) << timeout;
-        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "HOSTGAUGE_TIMEOUT=" << timeout << ": not reaped";
+        for (const auto& c : cases) {
+            setitimer(ITIMER_REAL, &every, nullptr);
+            Result r = shell(c.script);
+            setitimer(ITIMER_REAL, &off, nullptr);
+            EXPECT_TRUE(r.ok) << c.script << ", timeout " << timeout;
+            EXPECT_EQ(r.lines, c.lines) << c.script << ", timeout " << timeout;
+            EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1)
+                << "HOSTGAUGE_TIMEOUT=" << timeout << ": not reaped";
+        }
     }
     unsetenv("HOSTGAUGE_TIMEOUT");
     sigaction(SIGALRM, &old, nullptr);

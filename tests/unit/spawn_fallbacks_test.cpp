@@ -4,12 +4,16 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +57,23 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
     return next(pid, path, actions, attributes, argv, env);
 }
 
+typedef int (*AddClose)(posix_spawn_file_actions_t*, int);
+std::vector<int>* closesGiven = nullptr;  // recording the close actions while set
+
+extern "C" int posix_spawn_file_actions_addclose(posix_spawn_file_actions_t* actions, int fd) {
+    if (closesGiven != nullptr) closesGiven->push_back(fd);
+    static const AddClose next =
+        reinterpret_cast<AddClose>(dlsym(RTLD_NEXT, "posix_spawn_file_actions_addclose"));
+    return next(actions, fd);
+}
+
 namespace {
+
+// A child that is slow to get past fork, as one is where a big host's fork handlers take time.
+bool slowForkChild = false;
+void napInChild() {
+    if (slowForkChild) usleep(50000);
+}
 
 using Lines = std::vector<std::string>;
 void collect(const char* line, void* lines) { static_cast<Lines*>(lines)->push_back(line); }
@@ -139,6 +159,98 @@ TEST_F(SpawnFallbacks, DescriptorsPastTheLimitDoNotStopTheList) {
     posix_spawn_file_actions_destroy(&actions);
     setrlimit(RLIMIT_NOFILE, &saved);
     close(high);
+}
+
+// On the fork path an exec that fails reads as posix_spawn's does: a program that cannot be
+// started (no line, no message, success), its child reaped; and a program that ends badly fails.
+TEST_F(SpawnFallbacks, TheForkPathTellsAProgramThatCannotStartFromOneThatFailed) {
+    failing = Fail::epermAlways;
+    for (const char* path : {"/nonexistent/hostgauge-tool", "/etc/hostname"}) {
+        const char* const argv[] = {"tool", nullptr};
+        Lines lines;
+        bool ok = false;
+        const std::string out = testhost::capturingStdout([&] {
+            ok = hostgauge::captureToolOutput(path, argv, 104, collect, &lines);
+        });
+        EXPECT_TRUE(ok) << path;
+        EXPECT_TRUE(lines.empty()) << path;
+        EXPECT_EQ(out, "") << path;
+    }
+    const char* const failed[] = {"sh", "-c", "echo 4.0; exit 1", nullptr};
+    Lines lines;
+    EXPECT_FALSE(hostgauge::captureToolOutput("/bin/sh", failed, 104, collect, &lines));
+    pid_t pid = -1;
+    const char* const argv[] = {"tool", nullptr};
+    EXPECT_EQ(hostgauge::spawnWith(&pid, "/nonexistent/hostgauge-tool", argv, environ,
+                                   STDERR_FILENO, STDOUT_FILENO, true, nullptr),
+              ENOENT);
+}
+
+// The group exists when the fork path returns, however slow the child is to make it, so the
+// kill at the deadline reaches the program: nothing is left running.
+TEST_F(SpawnFallbacks, TheForkPathsGroupIsThereWhenItReturns) {
+    static bool registered = false;
+    if (!registered) registered = pthread_atfork(nullptr, nullptr, napInChild) == 0;
+    ASSERT_TRUE(registered);
+    failing = Fail::epermAlways;
+    slowForkChild = true;
+    const char* const argv[] = {"sleep", "30", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(hostgauge::spawnWith(&pid, "/bin/sleep", argv, environ, STDERR_FILENO,
+                                   STDOUT_FILENO, true, nullptr), 0);
+    EXPECT_EQ(getpgid(pid), pid) << "the child leads no group of its own yet";
+    EXPECT_EQ(kill(-pid, SIGKILL), 0) << "the group kill misses the child";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    setenv("HOSTGAUGE_TIMEOUT", "0.02", 1);
+    for (int i = 0; i < 5; ++i) {
+        const char* const hung[] = {"sh", "-c", "exec sleep 30", nullptr};
+        Lines lines;
+        EXPECT_FALSE(hostgauge::captureToolOutput("/bin/sh", hung, 104, collect, &lines));
+    }
+    unsetenv("HOSTGAUGE_TIMEOUT");
+    slowForkChild = false;
+}
+
+// A host with 0 and 1 closed: the capture's pipe is then 0 and 1 itself, and its write end is
+// already where the child's output goes, which the fork path keeps across the exec.
+TEST_F(SpawnFallbacks, TheForkPathKeepsAPipeThatIsAlreadyOnTheOutput) {
+    failing = Fail::epermAlways;
+    fflush(stdout);
+    const int savedIn = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
+    const int savedOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 10);
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    const char* const argv[] = {"sh", "-c", "echo x", nullptr};
+    Lines lines;
+    const bool ok = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
+    dup2(savedIn, STDIN_FILENO);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedIn);
+    close(savedOut);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(lines, (Lines{"x"}));
+}
+
+// Each close action names a descriptor that stays open until the spawn: not the listing's own,
+// which is closed by then (glibc before 2.34 fails the spawn on it).
+TEST_F(SpawnFallbacks, CloseActionsNameOnlyDescriptorsThatStayOpen) {
+    const int extra = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 20);
+    ASSERT_GE(extra, 20);
+    std::vector<int> given;
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    closesGiven = &given;
+    EXPECT_EQ(hostgauge::addCloseForEachOpenDescriptor(&actions), 0);
+    closesGiven = nullptr;
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_NE(std::find(given.begin(), given.end(), extra), given.end());
+    for (int fd : given) {
+        EXPECT_GT(fd, STDERR_FILENO);
+        EXPECT_GE(fcntl(fd, F_GETFD), 0) << "a close action for " << fd << ", closed already";
+    }
+    close(extra);
 }
 
 }  // namespace
