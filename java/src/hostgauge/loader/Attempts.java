@@ -1,7 +1,6 @@
 package hostgauge.loader;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
@@ -11,7 +10,6 @@ import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -152,6 +150,14 @@ final class Attempts {
         return new IOException(message);
     }
 
+    /** This process's uid is not mapped in its user namespace: no folder can be trusted. */
+    static IOException unmappedUid(long uid) {
+        return new IOException("this process's uid is not mapped in its user namespace (it and every"
+                + " owner read as " + uid + " here), so no folder can be told to be this user's and none"
+                + " can be trusted with code: name the library with -D" + NativeLoader.LIBRARY_PROPERTY
+                + "=<file>, or put it on java.library.path");
+    }
+
     static IOException cannotWrite(Path dir, IOException e) {
         String why = e instanceof FileSystemException && ((FileSystemException) e).getReason() != null
                 ? ((FileSystemException) e).getReason() : reason(e);
@@ -166,38 +172,12 @@ final class Attempts {
         int at = reason.lastIndexOf(file + ": ");
         if (at >= 0) reason = reason.substring(at + file.length() + 2);
         String message = "cannot load the copy " + file + ": " + reason;
-        if (isNoexec(dir)) {
+        if (Folders.isNoexec(dir)) {
             message += " (the folder " + dir + " is on a file system mounted noexec, where no library can be"
                     + " mapped; name another folder with " + flag(NativeLoader.TMPDIR_PROPERTY) + ")";
         }
         UnsatisfiedLinkError error = new UnsatisfiedLinkError(message);
         error.initCause(e);
         return error;
-    }
-
-    /** Whether the folder lies on a file system mounted noexec (Linux, from mountinfo). */
-    static boolean isNoexec(Path dir) {
-        Path mountinfo = Paths.get("/proc/self/mountinfo");
-        if (!Files.isReadable(mountinfo)) return false;
-        try {
-            String path = dir.toRealPath().toString();
-            String best = null;
-            boolean noexec = false;
-            for (String line : Files.readAllLines(mountinfo, StandardCharsets.UTF_8)) {
-                String[] f = line.split(" ");
-                if (f.length < 6) continue;
-                String point = f[4].replace("\\040", " ");
-                boolean inside = path.equals(point)
-                        || path.startsWith(point.endsWith("/") ? point : point + "/");
-                // Later lines are mounted over earlier ones at the same point.
-                if (inside && (best == null || point.length() >= best.length())) {
-                    best = point;
-                    noexec = Arrays.asList(f[5].split(",")).contains("noexec");
-                }
-            }
-            return noexec;
-        } catch (IOException e) {
-            return false;
-        }
     }
 }

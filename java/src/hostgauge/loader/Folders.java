@@ -1,7 +1,10 @@
 package hostgauge.loader;
 
+import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
@@ -110,6 +113,11 @@ final class Folders {
         Path real = path.toRealPath();
         String why = uid >= 0 ? unsafe(real, uid) : null;
         if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
+        // Before anything is written: no copy could be mapped there, and the next parent may serve.
+        if (uid >= 0 && isNoexec(real)) {
+            throw new IOException(what + " " + path + " is on a file system mounted noexec, where no"
+                    + " library can be mapped");
+        }
         return real;
     }
 
@@ -141,24 +149,40 @@ final class Folders {
 
     /**
      * Makes the folder owner-only if it is missing; null when it is then a real folder (not a
-     * link) of this uid's own, else why not. One that others could enter is made owner-only.
+     * link) of this uid's own, else why not. One that others could enter, or that its owner
+     * cannot use (made under a umask such as 0277), is made exactly owner-only.
      */
     static String ownFolder(Path dir, long uid) throws IOException {
         if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
             try {
                 Files.createDirectory(dir, ownerOnly(true));
             } catch (IOException e) {
-                // Made just now by another JVM, or by someone else: checked below.
-                if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
+                // Made just now by another JVM, or by someone else, or there but not to be
+                // examined: checked below. (instanceof, not a catch clause, which would load the
+                // class in every JVM.)
+                boolean there = e instanceof FileAlreadyExistsException;
+                if (!there && !Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
             }
         }
         if (uid < 0) return null;
-        Map<String, Object> a = Files.readAttributes(dir, "unix:uid,mode,isDirectory",
-                LinkOption.NOFOLLOW_LINKS);
+        Map<String, Object> a;
+        long parentDevice;
+        try {
+            a = Files.readAttributes(dir, "unix:uid,mode,isDirectory,dev", LinkOption.NOFOLLOW_LINKS);
+            parentDevice = ((Number) Files.getAttribute(dir.getParent(), "unix:dev")).longValue();
+        } catch (IOException e) {
+            // Another user's file system mounted over the name, which this user may not look into.
+            return dir + " cannot be examined (" + Attempts.reason(e) + ")";
+        }
         if (!(Boolean) a.get("isDirectory")) return dir + " is not a folder (a link?)";
         long owner = ((Number) a.get("uid")).longValue();
         if (owner != uid) return dir + " belongs to another user (uid " + owner + ")";
-        if (((Integer) a.get("mode") & 0077) != 0) {
+        // A folder the loader made lies on its parent's file system; one mounted over the name
+        // (FUSE can report any owner) is someone else's, whatever it says.
+        if (((Number) a.get("dev")).longValue() != parentDevice) {
+            return dir + " is a mount point, not a folder the loader made";
+        }
+        if (((Integer) a.get("mode") & 0777) != 0700) {
             // Ours, in a parent that nobody else can change: no link can have taken its place.
             Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
         }
@@ -181,6 +205,52 @@ final class Folders {
                 throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
             }
         }
+    }
+
+    /**
+     * Whether a real path lies on a file system mounted noexec (Linux, from mountinfo; false where
+     * it cannot tell). Asked of every parent before a copy is written, so read by hand: a fresh
+     * JVM has the streams and the decoder loaded already.
+     */
+    static boolean isNoexec(Path real) {
+        String info;
+        try (InputStream in = new FileInputStream("/proc/self/mountinfo")) {
+            ByteArrayOutputStream out = new ByteArrayOutputStream(8192);
+            byte[] buf = new byte[8192];
+            for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
+            // The default charset, loaded already; a mount point that it decodes otherwise than
+            // the path only makes a shorter one match.
+            info = new String(out.toByteArray());
+        } catch (IOException e) {
+            return false;
+        }
+        String path = real.toString();
+        int best = -1;
+        boolean noexec = false;
+        for (int line = 0, end; line < info.length(); line = end + 1) {
+            end = info.indexOf('\n', line);
+            if (end < 0) end = info.length();
+            // Fields: id, parent, device, root, mount point, options, ...
+            int at = line;
+            for (int f = 0; f < 4 && at >= 0; f++) {
+                at = info.indexOf(' ', at);
+                if (at >= 0) at++;
+            }
+            int pointEnd = at < 0 ? -1 : info.indexOf(' ', at);
+            if (pointEnd < 0 || pointEnd > end) continue;
+            String point = info.substring(at, pointEnd);
+            if (point.indexOf('\\') >= 0) point = point.replace("\\040", " ");
+            boolean inside = path.equals(point) || point.equals("/")
+                    || (path.startsWith(point) && path.charAt(point.length()) == '/');
+            // Later lines are mounted over earlier ones at the same point.
+            if (!inside || point.length() < best) continue;
+            best = point.length();
+            int optionsEnd = info.indexOf(' ', pointEnd + 1);
+            if (optionsEnd < 0 || optionsEnd > end) optionsEnd = end;
+            String options = "," + info.substring(pointEnd + 1, optionsEnd) + ",";
+            noexec = options.contains(",noexec,");
+        }
+        return noexec;
     }
 
     static FileAttribute<?>[] ownerOnly(boolean folder) {
@@ -211,6 +281,29 @@ final class Folders {
     static String octal(int mode) {
         String s = Integer.toOctalString(mode & 07777);
         return "0000".substring(Math.min(4, s.length())) + s;
+    }
+
+    /** The uid the kernel shows for owners that a user namespace does not map (its default). */
+    static final long OVERFLOW_UID = 65534;
+
+    /**
+     * Whether this process's uid, as /proc/self shows it, is one its user namespace does not map
+     * (unshare -U with no map): then every owner reads as the overflow uid, this process's own
+     * too, and no folder can be told to be this user's.
+     */
+    static boolean unmapped(long uid) {
+        if (uid != OVERFLOW_UID) return false;
+        try {
+            for (String line : Files.readAllLines(Paths.get("/proc/self/uid_map"))) {
+                String[] f = line.trim().split("\\s+");
+                if (f.length < 3) continue;
+                long inside = Long.parseLong(f[0]);
+                if (uid >= inside && uid < inside + Long.parseLong(f[2])) return false;
+            }
+            return true;
+        } catch (IOException | RuntimeException cannotTell) {
+            return false;
+        }
     }
 
     /** This process's uid, or -1 where the platform has no owner and mode view (Windows). */

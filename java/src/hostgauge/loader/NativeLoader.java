@@ -207,6 +207,7 @@ public final class NativeLoader {
     private void loadCopy(byte[] bytes) throws IOException {
         String suffix = platform.startsWith("windows-") ? ".dll" : ".so";
         long uid = Folders.uid();
+        if (Folders.unmapped(uid)) throw Attempts.unmappedUid(uid);
         String named = System.getProperty(TMPDIR_PROPERTY);
         StringBuilder refused = null;
         Path dir = null;

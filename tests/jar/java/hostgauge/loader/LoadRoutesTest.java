@@ -10,6 +10,7 @@ import java.io.File;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.List;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
@@ -97,12 +98,37 @@ class LoadRoutesTest {
     void aNoexecFolderIsNamedWithThePropertyToSet() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        String own = dir + "/" + Folders.ownName(Folders.uid());
-        assertTrue(message.contains("the folder " + own + " is on a file system mounted noexec"), message);
+        assertTrue(message.contains(NativeLoader.TMPDIR_PROPERTY + " " + dir
+                + " is on a file system mounted noexec, where no library can be mapped"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
-        String copy = message.substring(message.indexOf(dir + "/hostgauge-"));
-        copy = copy.substring(0, copy.indexOf(".so") + 3);
-        assertEquals(message.indexOf(copy), message.lastIndexOf(copy), "the copy named once: " + message);
+        assertFalse(message.matches("(?s).*hostgauge-[0-9]+\\.so.*"), "no copy was written to be refused: " + message);
+        assertEquals(0, JarTesting.filesIn(Paths.get(dir)).size(), "nothing written there");
+    }
+
+    /** A noexec java.io.tmpdir, common hardening, gives way to the next folder before anything is written. */
+    @Test
+    @Tag("noexec_tmpdir")
+    void aNoexecTmpdirGivesWayToTheNextFolder() throws Exception {
+        Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
+        GestoreNative g = new GestoreNative();
+        assertTrue(g.getMemNative() > 0);
+        List<String> copies = JarTesting.mapped(runtime.resolve(Folders.ownName(Folders.uid())) + "/");
+        assertEquals(1, copies.size(), "the copy from $XDG_RUNTIME_DIR: " + JarTesting.mapped("hostgauge-"));
+        Path tmp = Paths.get(System.getProperty("java.io.tmpdir"));
+        assertEquals(0, JarTesting.filesIn(tmp).size(), "nothing written into the noexec folder");
+    }
+
+    /** An own folder left without its owner's bits (a start under umask 0277) is made usable. */
+    @Test
+    @Tag("short_owner_bits")
+    void anOwnFolderWithoutItsOwnersBitsIsMadeUsable() throws Exception {
+        Path own = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath()
+                .resolve(Folders.ownName(Folders.uid()));
+        assertEquals("r-x------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
+        GestoreNative g = new GestoreNative();
+        assertTrue(g.getMemNative() > 0);
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
+        assertEquals(1, JarTesting.mapped(own + "/").size(), JarTesting.mapped("hostgauge-").toString());
     }
 
     @Test
@@ -116,11 +142,13 @@ class LoadRoutesTest {
 
     /**
      * The loader's folder under java.io.tmpdir made first by another user (who would block this
-     * one for good in a sticky /tmp): left alone, and a fresh private folder beside it serves
-     * this load and goes with the copy.
+     * one for good in a sticky /tmp), or a file system mounted over its name (which may report
+     * any owner and mode): left alone, and a fresh private folder beside it serves this load and
+     * goes with the copy.
      */
     @Test
     @Tag("foreign_folder")
+    @Tag("mounted_own_folder")
     void aFolderTakenByAnotherUserIsLeftAndAFreshOneServes() throws Exception {
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath();
         Path taken = tmp.resolve(Folders.ownName(Folders.uid()));
