@@ -2,10 +2,12 @@ package hostgauge;
 
 import Vellaroska.GestoreNative;
 import java.io.IOException;
+import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.Locale;
 
 /**
  * Prints a few live readings with what each figure means on this platform; with --watch it keeps
@@ -14,12 +16,36 @@ import java.nio.file.Paths;
 public final class Readings {
     private Readings() {}
 
-    static final String USAGE = "Usage: java -jar hostgauge.jar [--watch] [--interval SECONDS]\n"
-            + "Prints three readings of this machine's processor and memory load, and what they mean.\n"
-            + "  --watch             keep printing readings until interrupted\n"
-            + "  --interval SECONDS  the time between readings (default 1; decimals allowed)\n"
-            + "  --version           print the version and exit\n"
-            + "  -h, --help          print this help and exit\n";
+    /** The exit statuses, as --help lists them. */
+    static final int NO_READING = 1;
+    static final int BAD_ARGUMENTS = 2;
+    static final int CANNOT_WRITE = 3;
+
+    /** The help, naming the jar as it was run. */
+    static String usage(String jar) {
+        return "Usage: java -jar " + jar + " [--watch] [--interval SECONDS]\n"
+                + "Prints three readings of this machine's processor and memory load, and what they mean.\n"
+                + "  --watch             keep printing readings until interrupted, or until the reader has gone\n"
+                + "  --interval SECONDS  the time between readings (default 1; decimals allowed)\n"
+                + "  --version           print the version and exit\n"
+                + "  -h, --help          print this help and exit\n"
+                + "  --                  end of the options\n"
+                + "Exit status: 0 when every reading was taken, " + NO_READING + " when one could not be"
+                + " (the figures then say -1 or 0), " + BAD_ARGUMENTS + " for a wrong argument, "
+                + CANNOT_WRITE + " when standard output could not be written.\n";
+    }
+
+    /** The file name of the jar these classes came from, or hostgauge-<version>.jar. */
+    static String jarName(String version) {
+        try {
+            Path jar = Paths.get(Readings.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+            String name = jar.getFileName().toString();
+            if (name.endsWith(".jar")) return name;
+        } catch (URISyntaxException | RuntimeException noLocation) {
+            // the usual name
+        }
+        return "hostgauge-" + (version == null ? "<version>" : version) + ".jar";
+    }
 
     /** What the command line asks for. */
     static final class Options {
@@ -32,9 +58,14 @@ public final class Readings {
     /** The options, or IllegalArgumentException saying, in one line, what is wrong. */
     static Options parse(String[] args) {
         Options o = new Options();
+        boolean options = true;
         for (int i = 0; i < args.length; i++) {
             String a = args[i];
-            if (a.equals("-h") || a.equals("--help")) {
+            if (!options) {
+                throw new IllegalArgumentException("unknown argument: " + a);
+            } else if (a.equals("--")) {
+                options = false;
+            } else if (a.equals("-h") || a.equals("--help")) {
                 o.help = true;
             } else if (a.equals("--version")) {
                 o.version = true;
@@ -67,30 +98,35 @@ public final class Readings {
     }
 
     public static void main(String[] args) throws InterruptedException {
+        System.exit(run(args));
+    }
+
+    static int run(String[] args) throws InterruptedException {
+        Package p = Readings.class.getPackage();
+        String version = p == null ? null : p.getImplementationVersion();
         Options o;
         try {
             o = parse(args);
         } catch (IllegalArgumentException e) {
             System.err.println("hostgauge: " + e.getMessage());
-            System.err.print(USAGE);
-            System.exit(2);
-            return;
+            System.err.print(usage(jarName(version)));
+            return BAD_ARGUMENTS;
         }
-        Package p = Readings.class.getPackage();
-        String version = p == null ? null : p.getImplementationVersion();
         if (o.help) {
-            System.out.print(USAGE);
-            return;
+            System.out.print(usage(jarName(version)));
+            return written(0);
         }
         if (o.version) {
             System.out.println("hostgauge " + (version == null ? "(classes)" : version));
-            return;
+            return written(0);
         }
         boolean windows = System.getProperty("os.name").startsWith("Windows");
         int processors = Runtime.getRuntime().availableProcessors();
-        System.out.printf("hostgauge %s on %s %s, %s-bit JVM, %d processors%n",
+        // Numbers in one form whatever the JVM's locale, as the readings themselves are taken.
+        System.out.printf(Locale.ROOT, "hostgauge %s on %s %s, %s-bit JVM, %d processors%n",
                 version == null ? "(classes)" : version, System.getProperty("os.name"),
                 System.getProperty("os.arch"), System.getProperty("sun.arch.data.model"), processors);
+        boolean failed = false;
         if (windows) {
             System.out.println("  cpu:    percent busy of processor 0 alone, 0 to 100, over 200 ms");
             System.out.println("  memory: bytes of physical memory (the page file is not included)");
@@ -102,21 +138,34 @@ public final class Readings {
             for (String[] tool : tools) {
                 String note = toolNote(Paths.get(tool[0]), tool[1]);
                 if (note != null) {
-                    System.out.println("  note:   " + note + ": its readings stay 0 until procps is"
-                            + " installed (on Alpine: apk add procps)");
+                    // On standard error: a script that reads the table keeps its lines where they are.
+                    System.err.println("hostgauge: note: " + note + ": its readings stay 0 until procps"
+                            + " is installed (on Alpine: apk add procps)");
+                    failed = true;
                 }
             }
         }
-        System.out.printf("%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
+        System.out.printf(Locale.ROOT, "%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
         GestoreNative probe = new GestoreNative();
         for (int i = 0; o.watch || i < 3; i++) {
             // A reader that has gone (a pipe into head): PrintStream only remembers the error.
-            if (System.out.checkError()) return;
+            // Watching ends so, quietly; three readings that could not be written are an error.
+            if (System.out.checkError()) return o.watch ? 0 : written(0);
             if (i > 0) Thread.sleep(o.intervalMillis);
             float cpu = probe.getCpuNative();
             probe.getMemNative();
-            System.out.printf("%8.1f %16d %16d %16d%n", cpu, probe.memTot, probe.memUsed, probe.memFree);
+            failed |= cpu < 0 || probe.memTot <= 0;
+            System.out.printf(Locale.ROOT, "%8.1f %16d %16d %16d%n", cpu, probe.memTot, probe.memUsed,
+                    probe.memFree);
         }
+        return written(failed ? NO_READING : 0);
+    }
+
+    /** The status, or CANNOT_WRITE with a message where standard output could not be written. */
+    private static int written(int status) {
+        if (!System.out.checkError()) return status;
+        System.err.println("hostgauge: cannot write to standard output");
+        return CANNOT_WRITE;
     }
 
     /**

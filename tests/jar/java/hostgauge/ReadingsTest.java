@@ -59,6 +59,7 @@ class ReadingsTest {
             {"-h", true, false, false, 1000L},
             {"--help --watch", true, false, true, 1000L},
             {"--version", false, true, false, 1000L},
+            {"--watch --", false, false, true, 1000L},
         };
         for (Object[] c : good) {
             String line = (String) c[0];
@@ -73,6 +74,7 @@ class ReadingsTest {
             {"--watch extra", "unknown argument: extra"}, {"--interval", "--interval needs a number of seconds"},
             {"--interval 0", "not 0"}, {"--interval -1", "not -1"}, {"--interval NaN", "not NaN"},
             {"--interval 1e3", "not 1e3"}, {"--interval 90000", "not 90000"}, {"--interval=", "not "},
+            {"-- --watch", "unknown argument: --watch"}, {"-- x", "unknown argument: x"},
         };
         for (String[] c : bad) {
             IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
@@ -84,10 +86,11 @@ class ReadingsTest {
     /** The jar as a user runs it: what each command line prints, where, and the exit status. */
     @Test
     void theCommandLineAnswersAsCommandsDo() throws Exception {
+        String usage = "Usage: java -jar " + Paths.get(System.getProperty("hostgauge.jar")).getFileName() + " [";
         Object[][] cases = {
             // arguments | exit | standard output starts with | standard error starts with
-            {new String[] {"--help"}, 0, "Usage: java -jar hostgauge.jar", ""},
-            {new String[] {"-h"}, 0, "Usage: java -jar hostgauge.jar", ""},
+            {new String[] {"--help"}, 0, usage, ""},
+            {new String[] {"-h"}, 0, usage, ""},
             {new String[] {"--version"}, 0, "hostgauge 1.", ""},
             {new String[] {"--bogus"}, 2, "", "hostgauge: unknown argument: --bogus\nUsage: "},
             {new String[] {"5"}, 2, "", "hostgauge: unknown argument: 5\nUsage: "},
@@ -105,19 +108,48 @@ class ReadingsTest {
             assertTrue(err.startsWith((String) c[3]), what);
             if (args[0].equals("--interval")) assertEquals(7, out.split("\n").length, "three readings: " + what);
         }
-        assertEquals(Readings.USAGE, readAll(jar(new String[] {"--help"}).start().getInputStream()));
+        assertEquals(Readings.usage(Paths.get(System.getProperty("hostgauge.jar")).getFileName().toString()),
+                readAll(jar(new String[] {"--help"}).start().getInputStream()));
+    }
+
+    /**
+     * As shell scripts use it: output that cannot be written is an error with a message and its
+     * own status, and the numbers keep their decimal point under a German locale.
+     */
+    @Test
+    void theCommandLineServesShellScripts() throws Exception {
+        for (String[] args : new String[][] {{}, {"--version"}, {"--help"}}) {
+            ProcessBuilder full = jar(args).redirectOutput(new java.io.File("/dev/full"));
+            Process p = full.start();
+            String err = readAll(p.getErrorStream());
+            assertEquals(Readings.CANNOT_WRITE, p.waitFor(), String.join(" ", args) + ": " + err);
+            assertTrue(err.contains("hostgauge: cannot write to standard output"), err);
+        }
+        ProcessBuilder german = jar(new String[0]);
+        german.command().add(1, "-Duser.language=de");
+        german.command().add(2, "-Duser.country=DE");
+        Process p = german.start();
+        String out = readAll(p.getInputStream());
+        p.waitFor();
+        String[] lines = out.split("\n");
+        String reading = lines[lines.length - 1].trim().split(" +")[0];
+        assertTrue(reading.matches("-?[0-9]+\\.[0-9]"), "a decimal point: " + out);
     }
 
     /** --watch into a reader that stops after a few lines (| head): the JVM ends, and says nothing. */
     @Test
     void watchingEndsWhenTheReaderHasGone() throws Exception {
         Process p = jar(new String[] {"--watch", "--interval", "0.05"}).redirectError(ProcessBuilder.Redirect.PIPE).start();
-        BufferedReader lines = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8));
-        for (int i = 0; i < 8; i++) assertTrue(lines.readLine() != null, "line " + i);
-        lines.close();
-        assertTrue(p.waitFor(30, TimeUnit.SECONDS), "still running after its reader went");
-        assertEquals(0, p.exitValue());
-        assertEquals("", readAll(p.getErrorStream()));
+        try {
+            BufferedReader lines = new BufferedReader(new InputStreamReader(p.getInputStream(), StandardCharsets.UTF_8));
+            for (int i = 0; i < 8; i++) assertTrue(lines.readLine() != null, "line " + i);
+            lines.close();
+            assertTrue(p.waitFor(30, TimeUnit.SECONDS), "still running after its reader went");
+            assertEquals(0, p.exitValue());
+            assertEquals("", readAll(p.getErrorStream()));
+        } finally {
+            p.destroyForcibly();  // in every outcome: no JVM left watching
+        }
     }
 
     private static ProcessBuilder jar(String[] args) {

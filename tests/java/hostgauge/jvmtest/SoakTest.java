@@ -39,8 +39,10 @@ class SoakTest {
                 try {
                     target = Files.readSymbolicLink(p).toString();
                 } catch (IOException gone) {
-                    target = "?";  // the directory stream's own descriptor, closed meanwhile
+                    continue;  // closed meanwhile: the listing's own, under an emulator
                 }
+                // The listing's own descriptor, whose number varies from one listing to the next.
+                if (target.matches("/proc/(self|[0-9]+)/fd")) continue;
                 fds.put(p.getFileName().toString(), target);
             }
         }
