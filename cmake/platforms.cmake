@@ -6,8 +6,10 @@
 #   platform_folder      the jar folder (linux-x86_64), platform_arch its machine part (x86_64)
 #   platform_library     the library's file name on that system (libhostgauge.so, hostgauge.dll)
 #   platform_debian      the Debian architecture, platform_triplet the multiarch (or MinGW) triplet
-#   platform_qemu        qemu's name for the machine, platform_emulator the column as the launcher
-#                        takes it (arch@release where qemu comes from another release's root)
+#   platform_qemu        qemu's name for the machine, platform_emulator the launcher's arguments
+#                        (tests/scripts/emulate): the column as it stands (arch@release where
+#                        qemu comes from another release's root) and the Debian architecture,
+#                        whose root (build/roots/<debian>) holds the target's libraries if any
 #   platform_dlsym       the first dlsym version, platform_floor the highest glibc version the
 #                        library may import (2.17, or the machine's first glibc where that is later)
 #   platform_order       le or be
@@ -88,6 +90,7 @@ function(hostgauge_platform preset)
             set(library hostgauge.dll)
         endif()
         hostgauge_platform_split(${emulator} qemu qemu_release)
+        set(emulator ${emulator} ${debian})
         set(floor 2.17)
         string(REPLACE "GLIBC_" "" first "${dlsym}")
         if(first VERSION_GREATER floor)
@@ -134,7 +137,7 @@ function(hostgauge_jvm out preset)
     if(NOT platform_jvm_release STREQUAL "-")
         set(jvm /usr/lib/jvm/java-${platform_jvm_release}-openjdk-${platform_debian}/bin/java)
     endif()
-    get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../build/roots/${platform_qemu} ABSOLUTE)
+    get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../build/roots/${platform_debian} ABSOLUTE)
     if(NOT platform_qemu STREQUAL "-" AND EXISTS ${root}/.complete)
         set(jvm ${root}${jvm})
     endif()

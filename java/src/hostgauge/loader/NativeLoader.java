@@ -121,7 +121,7 @@ public final class NativeLoader {
         try {
             osName = System.getProperty("os.name", "");
             osArch = System.getProperty("os.arch", "");
-            platform = Platforms.platform(osName, osArch);
+            platform = Platforms.running(osName, osArch);
         } catch (RuntimeException e) {
             attempts().failed("reading os.name and os.arch", e);
         }

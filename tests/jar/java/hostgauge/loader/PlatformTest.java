@@ -42,6 +42,7 @@ class PlatformTest {
             {"Linux", "s390x", "linux-s390x", "yes"},
             {"Linux", "riscv64", "linux-riscv64", "yes"},
             {"Linux", "loongarch64", "linux-loongarch64", "yes"},
+            {"Linux", "mips64el", "linux-mips64el", "yes"},
             {"LINUX", "AMD64", "linux-x86_64", "yes"},
             {"Windows 10", "x86", "windows-x86", "yes"},
             {"Windows Server 2019", "amd64", "windows-x86_64", "yes"},
@@ -49,7 +50,7 @@ class PlatformTest {
             // No native matches these.
             {"Windows 11", "aarch64", "windows-aarch64", "no"},
             {"Linux", "sparcv9", "linux-sparcv9", "no"},
-            {"Linux", "mips64el", "linux-mips64el", "no"},
+            {"Linux", "mips", "linux-mips", "no"},
             // Big-endian POWER and 31-bit IBM Z are other machines.
             {"Linux", "ppc64", "linux-ppc64", "no"},
             {"Linux", "s390", "linux-s390", "no"},
@@ -78,6 +79,50 @@ class PlatformTest {
         }
     }
 
+    /**
+     * A soft-float ARM JVM reports "arm" as the hard-float one does: its ELF header tells them
+     * apart. Made-up headers, and Debian's armhf, armel and x86-64 JVMs where they are installed.
+     */
+    @Test
+    void tellsSoftFromHardFloatArmByTheElfHeader() throws IOException {
+        Object[][] made = {
+            // class, byte order, machine, e_flags | soft-float ARM?
+            {1, 1, 40, 0x05000200, true},   // EABI5, soft-float
+            {1, 1, 40, 0x05000000, true},   // EABI5, no float flag: soft-float calls
+            {1, 1, 40, 0x05000400, false},  // EABI5, hard-float
+            {2, 1, 40, 0x05000200, false},  // not 32-bit
+            {1, 2, 40, 0x05000200, false},  // big-endian
+            {1, 1, 62, 0x00000200, false},  // x86-64's number
+        };
+        for (Object[] c : made) {
+            byte[] h = new byte[64];
+            h[0] = 0x7f;
+            h[1] = 'E';
+            h[2] = 'L';
+            h[3] = 'F';
+            h[4] = (byte) (int) (Integer) c[0];
+            h[5] = (byte) (int) (Integer) c[1];
+            h[18] = (byte) (int) (Integer) c[2];
+            int flags = (Integer) c[3];
+            for (int i = 0; i < 4; i++) h[36 + i] = (byte) (flags >>> (8 * i));
+            assertEquals(c[4], Platforms.softFloatArm(h), java.util.Arrays.toString(c));
+        }
+        assertEquals(false, Platforms.softFloatArm(new byte[10]));
+        String[][] jvms = {
+            {"/usr/lib/jvm/java-17-openjdk-armhf/bin/java", "false"},
+            {"/usr/lib/jvm/java-17-openjdk-armel/bin/java", "true"},
+            {"/usr/lib/jvm/java-17-openjdk-amd64/bin/java", "false"},
+        };
+        for (String[] j : jvms) {
+            java.nio.file.Path launcher = java.nio.file.Paths.get(j[0]);
+            if (!java.nio.file.Files.isRegularFile(launcher)) continue;
+            byte[] header = java.nio.file.Files.readAllBytes(launcher);
+            assertEquals(Boolean.parseBoolean(j[1]), Platforms.softFloatArm(header), j[0]);
+        }
+        // The JVM that runs this test (x86 or x86-64) is no soft-float ARM one, whatever it reports.
+        assertEquals("linux-arm", Platforms.running("Linux", "arm"));
+    }
+
     /** Each folder of the jar holds the native of its own platform, not another's. */
     @Test
     void everyBundledPlatformHasItsOwnNative() throws IOException {
@@ -91,6 +136,8 @@ class PlatformTest {
             {"linux-s390x", "ELF", "2 BE", "22"},
             {"linux-riscv64", "ELF", "2 LE", "243"},
             {"linux-loongarch64", "ELF", "2 LE", "258"},
+            {"linux-armel", "ELF", "1 LE", "40"},
+            {"linux-mips64el", "ELF", "2 LE", "8"},
             {"windows-x86", "PE", "", "332"},
             {"windows-x86_64", "PE", "", "34404"},
         };
