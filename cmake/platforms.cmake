@@ -50,6 +50,22 @@ function(hostgauge_bundled var)
     set(${var} ${presets} PARENT_SCOPE)
 endfunction()
 
+# The names of a machine as JVMs and OSGi frameworks give them (cmake/machines.txt): its own first.
+function(hostgauge_machine_names out machine)
+    file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machines.txt rows REGEX "^[a-z]")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machines.txt)
+    set(names ${machine})
+    foreach(row ${rows})
+        string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+        list(GET fields 0 name)
+        if(name STREQUAL machine)
+            set(names ${fields})
+        endif()
+    endforeach()
+    set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
 # "name@release" into its two parts; "-" as the release when there is none.
 macro(hostgauge_platform_split value name release)
     if("${value}" MATCHES "^([^@]*)@(.*)$")

@@ -1,6 +1,7 @@
 # Assembles the jar (run by java/jar.cmake with cmake -P). Reproducible: entries in sorted order,
 # every timestamp the commit's (packaging/source-date-epoch), no build path inside.
 include(${CMAKE_CURRENT_LIST_DIR}/dated-jar.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/platforms.cmake)
 hostgauge_require(assemble-jar JAR_TOOL VERSION SOURCE_DIR CLASSES STAGE DIST JAR NATIVES)
 
 file(REMOVE_RECURSE ${STAGE})
@@ -34,15 +35,9 @@ foreach(native ${NATIVES})
     if(os STREQUAL "windows")
         set(osname Win32)
     endif()
-    # The names frameworks give os.arch, as the processor aliases of OSGi's core have them.
-    set(processors ${arch})
-    if(arch STREQUAL "x86_64")
-        set(processors x86-64 amd64)
-    elseif(arch STREQUAL "x86")
-        set(processors x86 i386)
-    elseif(arch STREQUAL "arm")
-        set(processors arm arm_le)
-    endif()
+    # Every name of the machine (cmake/machines.txt), which frameworks give os.arch or normalise
+    # it to, as the processor aliases of OSGi's core have them.
+    hostgauge_machine_names(processors ${arch})
     list(JOIN processors ";processor=" clause)
     string(APPEND native_code "\n hostgauge/loader/${platform}/${name};osname=${osname};processor=${clause},")
 endforeach()

@@ -142,7 +142,10 @@ public final class NativeLoader {
             return;  // that file alone
         }
 
-        if (!Platforms.BUNDLED.contains(platform)) {
+        if (Platforms.BUNDLED.isEmpty()) {
+            // A distribution's jar, whose natives its packages install apart.
+            attempts().add("a bundled native: this jar carries none, for any platform");
+        } else if (!Platforms.BUNDLED.contains(platform)) {
             attempts().add("a bundled native: the jar has none for " + platform);
         } else {
             String resource = "hostgauge/loader/" + platform + "/" + Platforms.libraryFile(platform);

@@ -54,7 +54,9 @@ class PlatformTest {
             // Big-endian POWER and 31-bit IBM Z are other machines.
             {"Linux", "ppc64", "linux-ppc64", "no"},
             {"Linux", "s390", "linux-s390", "no"},
-            {"Linux", "x86-64", "linux-x8664", "no"},
+            // The names OSGi frameworks normalise to.
+            {"Linux", "x86-64", "linux-x86_64", "yes"},
+            {"Linux", "arm_le", "linux-arm", "yes"},
             {"Mac OS X", "aarch64", "macosx-aarch64", "no"},
             {"FreeBSD", "amd64", "freebsd-x86_64", "no"},
             {"SunOS", "sparcv9", "sunos-sparcv9", "no"},
@@ -199,6 +201,19 @@ class PlatformTest {
                         platform + " in " + nativeCode);
             }
             assertTrue(nativeCode.endsWith(",*"), nativeCode);
+            // Every processor name of a clause is one that the loader takes for that clause's machine.
+            for (String clause : nativeCode.split(",")) {
+                if (clause.equals("*")) continue;
+                String platform = clause.substring("hostgauge/loader/".length(), clause.indexOf('/', "hostgauge/loader/".length()));
+                int processors = 0;
+                for (String part : clause.split(";")) {
+                    if (!part.startsWith("processor=")) continue;
+                    processors++;
+                    String name = part.substring("processor=".length());
+                    assertEquals(platform.substring(platform.indexOf('-') + 1), Platforms.arch(name), clause);
+                }
+                assertTrue(processors > 0, clause);
+            }
             assertTrue(jar.getJarEntry("META-INF/versions/9/module-info.class") != null);
             JarEntry license = jar.getJarEntry("META-INF/LICENSE");
             assertNotNull(license, "no META-INF/LICENSE");
