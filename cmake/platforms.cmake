@@ -41,10 +41,13 @@ function(hostgauge_platforms var)
 endfunction()
 
 # The presets whose natives the jar carries, and so the loader's list of bundled platforms: every
-# row, or none where the jar is built without natives (HOSTGAUGE_JAR_NATIVES OFF: Debian's).
+# row, or none where the jar is built without natives (HOSTGAUGE_JAR_NATIVES OFF: Debian's), or
+# those that HOSTGAUGE_JAR_PLATFORMS names (scripts/demo's jar, for the two JVMs it runs).
 function(hostgauge_bundled var)
     set(presets)
-    if(NOT DEFINED HOSTGAUGE_JAR_NATIVES OR HOSTGAUGE_JAR_NATIVES)
+    if(HOSTGAUGE_JAR_PLATFORMS)
+        set(presets ${HOSTGAUGE_JAR_PLATFORMS})
+    elseif(NOT DEFINED HOSTGAUGE_JAR_NATIVES OR HOSTGAUGE_JAR_NATIVES)
         hostgauge_platforms(presets)
     endif()
     set(${var} ${presets} PARENT_SCOPE)

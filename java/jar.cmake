@@ -4,6 +4,7 @@
 set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist CACHE PATH "Where the jar and its Maven repository go")
 # A distribution that ships the natives in packages of their own builds the jar without them.
 option(HOSTGAUGE_JAR_NATIVES "Carry every platform's native in the jar" ON)
+set(HOSTGAUGE_JAR_PLATFORMS "" CACHE STRING "The presets whose natives the jar carries, if not all")
 set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${PROJECT_VERSION}.jar)
 # The Maven coordinates, group and artifact, and the repository that holds them.
 set(HOSTGAUGE_MAVEN_GROUP org.hostgauge)

@@ -47,6 +47,13 @@ target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
 target_link_libraries(bridge_tests PRIVATE hostgauge_jni)
 gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
 
+# A distribution's build runs these alone, at build time (debian/rules): the rest needs JVMs,
+# fixtures mounted in namespaces and emulators that a build daemon does not have.
+option(HOSTGAUGE_UNIT_TESTS_ONLY "Register the plain C++ tests alone" OFF)
+if(HOSTGAUGE_UNIT_TESTS_ONLY)
+    return()
+endif()
+
 # Launcher that makes every process creation fail (threads still start), and the stand-in for ps,
 # free and procinfo that reports what it inherited and saw.
 include(${CMAKE_CURRENT_SOURCE_DIR}/tools/tools.cmake)
