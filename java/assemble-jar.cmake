@@ -56,6 +56,7 @@ file(WRITE ${STAGE}.manifest
     "Bundle-Version: ${VERSION}\n"
     "Export-Package: Vellaroska;version=\"${VERSION}\",hostgauge.loader;version=\"${VERSION}\"\n"
     "${native_code}"
+    "Require-Capability: osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\"\n"
     "Enable-Native-Access: ALL-UNNAMED\n"
     "Main-Class: hostgauge.Readings\n")
 hostgauge_dated_jar(${JAR} ${STAGE} --manifest ${STAGE}.manifest)

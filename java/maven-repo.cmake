@@ -74,12 +74,15 @@ file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${STAGE}/sources)
 if(DEFINED GENERATED)
     file(COPY ${GENERATED}/ DESTINATION ${STAGE}/sources)
 endif()
+# The module descriptor, which the jar carries for Java 9 and later, with the sources it describes.
+file(COPY ${SOURCE_DIR}/java/module/module-info.java DESTINATION ${STAGE}/sources)
 dated_jar(${base}-sources.jar ${STAGE}/sources)
 
 # The API only: the command-line printer is public for the launcher, not for applications.
 file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/Vellaroska/*.java ${SOURCE_DIR}/java/src/hostgauge/loader/*.java
     ${GENERATED}/hostgauge/loader/*.java)
-execute_process(COMMAND ${JAVADOC} -quiet -notimestamp -Xdoclint:none --release 8 -encoding UTF-8
+# Every check of doclint, and a warning fails the build: the pages document what they link to.
+execute_process(COMMAND ${JAVADOC} -quiet -notimestamp -Xdoclint:all -Werror --release 8 -encoding UTF-8
         -docencoding UTF-8 -charset UTF-8 -overview ${SOURCE_DIR}/java/overview.html
         -doctitle "hostgauge ${VERSION}"
         -windowtitle "hostgauge ${VERSION}" -d ${STAGE}/javadoc ${sources}
@@ -117,6 +120,15 @@ endforeach()
 # for a detached .asc beside every jar and pom); a signature is dated, so signed files are not
 # reproducible, unsigned ones are.
 if(DEFINED ENV{HOSTGAUGE_SIGNING_KEY} AND NOT "$ENV{HOSTGAUGE_SIGNING_KEY}" STREQUAL "")
+    # Signed files are for publishing: say what Maven Central asks of a pom that this one lacks.
+    foreach(required "PUBLISHER_URL|<url>" "PUBLISHER_DEVELOPER_NAME|<developers>" "PUBLISHER_SCM_URL|<scm>")
+        string(REPLACE "|" ";" required "${required}")
+        list(GET required 0 setting)
+        list(GET required 1 element)
+        if(NOT ${setting})
+            message(WARNING "maven-repo: the pom has no ${element}, which Maven Central requires: set ${setting} in ${publisher}")
+        endif()
+    endforeach()
     foreach(file ${base}.jar ${base}.pom ${base}-sources.jar ${base}-javadoc.jar)
         execute_process(COMMAND gpg --batch --yes --local-user $ENV{HOSTGAUGE_SIGNING_KEY}
                 --armor --detach-sign --output ${file}.asc ${file}

@@ -16,6 +16,14 @@ public class FelixCheck {
         Map<String, String> config = new HashMap<>();
         config.put("org.osgi.framework.storage", args[0]);
         config.put("org.osgi.framework.storage.clean", "onFirstInit");
+        // Debian's Felix 4 knows the Java SE environments up to 8 only: on a later JVM it offers
+        // none, so a bundle that requires one (osgi.ee) would not resolve. Offer what this JVM is.
+        String spec = System.getProperty("java.specification.version");
+        int feature = Integer.parseInt(spec.startsWith("1.") ? spec.substring(2) : spec);
+        StringBuilder versions = new StringBuilder("1.0,1.1,1.2,1.3,1.4,1.5,1.6,1.7,1.8");
+        for (int v = 9; v <= feature; v++) versions.append(',').append(v);
+        config.put("org.osgi.framework.system.capabilities.extra",
+                "osgi.ee; osgi.ee=\"JavaSE\"; version:List<Version>=\"" + versions + "\"");
         Framework framework = new FrameworkFactory().newFramework(config);
         framework.start();
         try {

@@ -29,13 +29,13 @@ import java.util.zip.ZipFile;
  * {@code System.loadLibrary("hostgauge")} from {@code java.library.path}. Prints nothing and
  * starts no thread.
  *
- * <p>A copy is written only into a folder that the loader made for this user (see
- * {@link Folders}), under a name never used before, compared with the jar's bytes, loaded and
- * deleted at once (Windows keeps a loaded DLL: a later start removes it, see {@link Leftovers}).
+ * <p>A copy is written only into a folder that the loader made for this user (the package's
+ * {@code Folders}), under a name never used before, compared with the jar's bytes, loaded and
+ * deleted at once (Windows keeps a loaded DLL: a later start removes it, {@code Leftovers}).
  *
  * <p>What a load costs a fresh JVM is mostly the classes it reads and verifies, some 0.4 ms each
- * (measured on JDK 17): the common route reads this class, {@link Platforms} and {@link Folders};
- * {@link Leftovers} only when the folder holds something, {@link Attempts} only when something
+ * (measured on JDK 17): the common route reads this class, {@code Platforms} and {@code Folders};
+ * {@code Leftovers} only when the folder holds something, {@code Attempts} only when something
  * fails.
  */
 public final class NativeLoader {
@@ -68,6 +68,7 @@ public final class NativeLoader {
      * own, in a class loader below this class's, passes {@code MethodHandles.lookup()}, since a
      * native binds to the class loader of the class that loads it.
      *
+     * @param caller the contract class's own lookup, or null for the jar's own contract class
      * @throws UnsatisfiedLinkError naming os.name, os.arch and every attempt with its failure
      */
     public static void load(MethodHandles.Lookup caller) {

@@ -195,6 +195,7 @@ class PlatformTest {
             assertEquals("true", main.getValue("Multi-Release"));
             assertEquals(main.getValue("Implementation-Version"), main.getValue("Bundle-Version"));
             assertEquals("org.hostgauge.hostgauge", main.getValue("Bundle-SymbolicName"));
+            assertEquals("osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\"", main.getValue("Require-Capability"));
             String nativeCode = main.getValue("Bundle-NativeCode");
             for (String platform : Platforms.BUNDLED) {
                 assertTrue(nativeCode.contains("hostgauge/loader/" + platform + "/" + Platforms.libraryFile(platform) + ";"),
