@@ -8,14 +8,16 @@ set(matrix_roots
     # suite | packages
     "bullseye|openjdk-11-jre-headless openjdk-11-jre-headless:i386 procps"
     "trixie|openjdk-21-jre-headless openjdk-21-jre-headless:i386 openjdk-25-jre-headless openjdk-25-jre-headless:i386 procps"
-    "sid|openjdk-8-jre-headless openjdk-8-jre-headless:i386 openjdk-26-jre-headless procps")
+    "sid|openjdk-8-jre-headless openjdk-8-jre-headless:i386 openjdk-26-jre-headless openjdk-27-jre-headless openjdk-27-jre-headless:i386 openjdk-28-jre-headless openjdk-28-jre-headless:i386 procps")
 set(matrix_jvms
     # suite | feature release | JVM's folder in /usr/lib/jvm | the jar's name for its width
     "bullseye|11|java-11-openjdk-amd64|x86_64" "bullseye|11|java-11-openjdk-i386|x86"
     "trixie|21|java-21-openjdk-amd64|x86_64" "trixie|21|java-21-openjdk-i386|x86"
     "trixie|25|java-25-openjdk-amd64|x86_64" "trixie|25|java-25-openjdk-i386|x86"
     "sid|8|java-8-openjdk-amd64|x86_64" "sid|8|java-8-openjdk-i386|x86"
-    "sid|26|java-26-openjdk-amd64|x86_64")
+    "sid|26|java-26-openjdk-amd64|x86_64"
+    "sid|27|java-27-openjdk-amd64|x86_64" "sid|27|java-27-openjdk-i386|x86"
+    "sid|28|java-28-openjdk-amd64|x86_64" "sid|28|java-28-openjdk-i386|x86")
 set(matrix_tests)
 foreach(entry ${matrix_roots})
     string(REPLACE "|" ";" entry "${entry}")
