@@ -6,6 +6,7 @@ import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
@@ -82,7 +83,13 @@ final class Folders {
             }
             make = true;
         }
-        return checkedParent(what, value, make, uid);
+        try {
+            return checkedParent(what, value, make, uid);
+        } catch (IOException e) {
+            // The file system's own errors name a file only: say which folder it was.
+            if (e instanceof FileSystemException) throw new IOException(what + " " + Attempts.reason(e), e);
+            throw e;
+        }
     }
 
     static Path checkedParent(String what, String value, boolean make, long uid) throws IOException {

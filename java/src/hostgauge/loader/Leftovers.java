@@ -45,7 +45,7 @@ final class Leftovers {
             if (!isCopyName(name, suffix)) continue;
             try {
                 Path copy = dir.resolve(name);
-                if (Files.isRegularFile(copy, LinkOption.NOFOLLOW_LINKS) && age(copy, now) >= AGE_MILLIS) {
+                if (Files.isRegularFile(copy, LinkOption.NOFOLLOW_LINKS) && stale(copy, now)) {
                     copy.toFile().delete();
                 }
             } catch (IOException | RuntimeException goneOrHeld) {
@@ -69,7 +69,7 @@ final class Leftovers {
                         uid >= 0 ? "unix:uid,isDirectory" : "isDirectory", LinkOption.NOFOLLOW_LINKS);
                 if (!(Boolean) a.get("isDirectory")) continue;
                 if (uid >= 0 && ((Number) a.get("uid")).longValue() != uid) continue;
-                if (age(dir, now) < AGE_MILLIS) continue;
+                if (!stale(dir, now)) continue;
                 String[] inside = dir.toFile().list();
                 if (inside == null) continue;
                 boolean onlyCopies = true;
@@ -83,7 +83,12 @@ final class Leftovers {
         }
     }
 
-    private static long age(Path p, long now) throws IOException {
-        return now - Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS).toMillis();
+    /**
+     * Older than the ten minutes a load can take, or dated as far ahead (a clock set back since):
+     * no load of now can be writing it.
+     */
+    private static boolean stale(Path p, long now) throws IOException {
+        long age = now - Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS).toMillis();
+        return age >= AGE_MILLIS || age <= -AGE_MILLIS;
     }
 }

@@ -302,15 +302,18 @@ public final class NativeLoader {
     /**
      * The resource's bytes: from the jar file itself where the class comes from one, since a jar
      * URL cannot name a jar in a folder whose name ends in "!"; else, or where that file does not
-     * hold it (a jar nested in another, whose class loader names the outer one), through the
-     * class's own loader.
+     * hold the class or the resource (a jar nested in another, whose class loader names the outer
+     * one), through the class's own loader.
      */
     static byte[] readResource(String resource, URL location, Class<?> anchor) throws IOException {
         if (location != null && "file".equals(location.getProtocol())) {
             File file = new File(decode(location.getPath()));
             if (file.isFile()) {
                 try (ZipFile zip = new ZipFile(file)) {
-                    ZipEntry entry = zip.getEntry(resource);
+                    // Only the jar that holds the anchor itself: the outer jar of a nested one,
+                    // which its class loader names, may carry a native of its own at that path.
+                    boolean own = zip.getEntry(anchor.getName().replace('.', '/') + ".class") != null;
+                    ZipEntry entry = own ? zip.getEntry(resource) : null;
                     if (entry != null) {
                         try (InputStream in = zip.getInputStream(entry)) {
                             return readAll(in, (int) entry.getSize());

@@ -61,6 +61,9 @@ class LeftoversTest {
             // A JVM between writing and loading its copy, whatever its pid namespace.
             {"hostgauge-2.so", 0L, "file", false},
             {"hostgauge-3.so", 9 * MINUTE, "file", false},
+            // Dated ahead: a clock set back since (an hour), or another host's a little ahead.
+            {"hostgauge-10.so", -HOUR, "file", true},
+            {"hostgauge-11.so", -MINUTE, "file", false},
             // Other suffixes, marks and names that only look like a copy's.
             {"hostgauge-5.dll", HOUR, "file", false},
             {"hostgauge-1.so.x", HOUR, "file", false},
@@ -108,6 +111,7 @@ class LeftoversTest {
             {own + "-102", "", HOUR, true},
             {own + "-103", "young copy", HOUR, false},
             {own + "-104", "old copy", MINUTE, false},
+            {own + "-111", "old copy", -HOUR, true},
             {own + "-105", "notes.txt", HOUR, false},
             {own + "-106", "old other copy", HOUR, false},
             {own + "-10x", "old copy", HOUR, false},

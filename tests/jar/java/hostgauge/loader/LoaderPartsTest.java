@@ -70,23 +70,46 @@ class LoaderPartsTest {
                 e.getMessage());
     }
 
+    /** A folder that the file system refuses is named with its label, as every reason is. */
+    @Test
+    void aRefusedFolderIsNamedWithItsLabel() throws IOException {
+        String cache = System.getenv("XDG_CACHE_HOME");
+        org.junit.jupiter.api.Assumptions.assumeTrue(cache == null || !cache.startsWith("/"),
+                "XDG_CACHE_HOME names the cache folder here");
+        String home = System.getProperty("user.home");
+        System.setProperty("user.home", "/proc/self");  // where no folder can be made
+        try {
+            IOException e = assertThrows(IOException.class, () -> Folders.parent(2, null, Folders.uid()));
+            assertTrue(e.getMessage().startsWith("the cache folder /proc/self/.cache: "), e.getMessage());
+        } finally {
+            System.setProperty("user.home", home);
+        }
+    }
+
     /**
      * Where the native's bytes come from for each place a class loader says its class is from:
-     * the jar file itself where it holds the entry, else the class loader's own stream (a jar in
-     * a jar, a folder, no location).
+     * the jar file itself where it holds the loader's class and the entry, else the class loader's
+     * own stream (a jar in a jar, its outer jar even with a native of its own, a folder, no
+     * location).
      */
     @Test
     void theNativeIsFoundForEveryClassLoaderLayout(@TempDir Path dir) throws IOException {
         byte[] real = readAll(NativeLoader.class.getResourceAsStream("/" + RESOURCE));
         Path own = dir.resolve("own.jar");
-        zip(own, RESOURCE, "from the jar".getBytes(StandardCharsets.UTF_8));
+        zip(own, "hostgauge/loader/NativeLoader.class", new byte[0],
+                RESOURCE, "from the jar".getBytes(StandardCharsets.UTF_8));
         Path outer = dir.resolve("outer.jar");
         zip(outer, "BOOT-INF/lib/hostgauge.jar", real);
+        // The outer jar of a nested one, with a native of its own at the path: not the loader's jar.
+        Path outerWithNative = dir.resolve("outer-with-native.jar");
+        zip(outerWithNative, "BOOT-INF/lib/hostgauge.jar", real,
+                RESOURCE, "the outer jar's".getBytes(StandardCharsets.UTF_8));
         Path notAZip = Files.write(dir.resolve("plain.jar"), new byte[] {1, 2, 3});
         Object[][] cases = {
             // location the class loader reports | the bytes read
             {own.toUri().toURL(), "from the jar".getBytes(StandardCharsets.UTF_8)},
             {outer.toUri().toURL(), real},
+            {outerWithNative.toUri().toURL(), real},
             {notAZip.toUri().toURL(), real},
             {dir.toUri().toURL(), real},
             {new URL("jar:" + outer.toUri() + "!/BOOT-INF/lib/hostgauge.jar!/"), real},
@@ -133,11 +156,14 @@ class LoaderPartsTest {
         assertEquals("ALL-UNNAMED", Attempts.module(LoaderPartsTest.class));
     }
 
-    private static void zip(Path file, String entry, byte[] bytes) throws IOException {
+    /** A zip of entries: name, bytes, name, bytes... */
+    private static void zip(Path file, Object... entries) throws IOException {
         try (OutputStream out = Files.newOutputStream(file); ZipOutputStream zip = new ZipOutputStream(out)) {
-            zip.putNextEntry(new ZipEntry(entry));
-            zip.write(bytes);
-            zip.closeEntry();
+            for (int i = 0; i < entries.length; i += 2) {
+                zip.putNextEntry(new ZipEntry((String) entries[i]));
+                zip.write((byte[]) entries[i + 1]);
+                zip.closeEntry();
+            }
         }
     }
 
