@@ -60,6 +60,8 @@ class ReadingsTest {
             {"--help --watch", true, false, true, 1000L},
             {"--version", false, true, false, 1000L},
             {"--watch --", false, false, true, 1000L},
+            {"--interval 86400", false, false, false, 86_400_000L},
+            {"--interval 0.0001", false, false, false, 1L},
         };
         for (Object[] c : good) {
             String line = (String) c[0];

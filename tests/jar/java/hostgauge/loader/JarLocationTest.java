@@ -16,6 +16,7 @@ class JarLocationTest {
             {"/home/j%C3%BCrgen/%E2%82%AC/x.jar", "/home/jürgen/€/x.jar"},
             {"/srv/bang!/x.jar", "/srv/bang!/x.jar"},
             {"/srv/bang%21/x.jar", "/srv/bang!/x.jar"},
+            {"/srv/x.jar%21", "/srv/x.jar!"}, {"%41", "A"},
             {"/a%25b/x.jar", "/a%b/x.jar"},
             {"/cut%2", "/cut%2"}, {"/cut%", "/cut%"}, {"/not%zzhex", "/not%zzhex"},
         };

@@ -67,6 +67,7 @@ class LeftoversTest {
             // Other suffixes, marks and names that only look like a copy's.
             {"hostgauge-5.dll", HOUR, "file", false},
             {"hostgauge-1.so.x", HOUR, "file", false},
+            {"hostgauge-12", HOUR, "file", false},
             {"hostgauge-2024-06.so", HOUR, "file", false},
             {"hostgauge-20240601-1.so", HOUR, "file", false},
             {"hostgauge-.so", HOUR, "file", false},

@@ -33,6 +33,9 @@ class LoadRoutesTest {
         List<String> copies = JarTesting.mapped(tmp + "/hostgauge-");
         assertEquals(1, copies.size(), "one copy, from the loader's folder: " + copies);
         assertTrue(copies.get(0).endsWith(" (deleted)"), "deleted once loaded: " + copies);
+        // The class loader has the library: a second load makes no second copy.
+        NativeLoader.load();
+        assertEquals(copies, JarTesting.mapped(tmp + "/hostgauge-"), "a second load made a copy");
     }
 
     @Test

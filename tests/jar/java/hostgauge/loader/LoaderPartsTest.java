@@ -39,6 +39,32 @@ class LoaderPartsTest {
         assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid));
     }
 
+    /** The own folder ends exactly owner-only, whatever mode it was left with. */
+    @Test
+    void theOwnFolderIsMadeExactlyOwnerOnly(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        for (String mode : new String[] {"rwxrwx---", "rwxr-x---", "rwx---rwx", "r-x------", "rwx------"}) {
+            Path own = Files.createDirectory(tmp.resolve(mode));
+            Files.setPosixFilePermissions(own, PosixFilePermissions.fromString(mode));
+            assertNull(Folders.ownFolder(own, uid), mode);
+            assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)), mode);
+        }
+    }
+
+    /** Java 8 and 11 do not name java.library.path in their error: the attempt does. */
+    @Test
+    void theLibraryPathIsNamedWhereTheJvmDoesNot() {
+        String path = System.getProperty("java.library.path");
+        Attempts a = new Attempts("Linux", "amd64", "linux-x86_64", NativeLoader.class);
+        a.libraryPathFailed(new UnsatisfiedLinkError("no hostgauge in java.library.path"));
+        a.libraryPathFailed(new UnsatisfiedLinkError("no hostgauge in java.library.path: " + path));
+        String message = a.error().getMessage();
+        assertTrue(message.contains("1. System.loadLibrary(\"hostgauge\"): no hostgauge in java.library.path"
+                + " (java.library.path " + path + ")"), message);
+        assertTrue(message.contains("2. System.loadLibrary(\"hostgauge\"): no hostgauge in java.library.path: "
+                + path + "\n") || message.endsWith(path), message);
+    }
+
     /** A name that is there, as a file or as a link to one, is never written. */
     @Test
     void aCopyNeverTakesAnExistingName(@TempDir Path dir) throws IOException {
