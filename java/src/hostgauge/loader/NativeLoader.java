@@ -206,7 +206,9 @@ public final class NativeLoader {
 
     /**
      * Writes a private copy into the first parent folder that can hold one, loads it and deletes
-     * it. Each parent's failure is its reason; the next one is tried.
+     * it. Each parent's failure is its reason; the next one is tried. A copy that vanished before
+     * it was loaded (a cleaner with a clock far ahead, on a shared folder) is written once more,
+     * and then that parent is given up.
      */
     private void loadCopy(byte[] bytes) throws IOException {
         String suffix = platform.startsWith("windows-") ? ".dll" : ".so";
@@ -214,24 +216,35 @@ public final class NativeLoader {
         if (Folders.unmapped(uid)) throw Attempts.unmappedUid(uid);
         String named = System.getProperty(TMPDIR_PROPERTY);
         StringBuilder refused = null;
-        Path dir = null;
-        File copy = null;
-        for (int i = 0; copy == null; i++) {
+        for (int i = 0; ; i++) {
             if (i == Folders.parents(named)) throw Attempts.noFolder(refused, uid);
-            dir = null;
+            Path dir = null;
             freshFolder = false;
             try {
                 dir = Folders.copyFolder(this, i, named, uid, suffix);
-                copy = writeCopy(dir, bytes, suffix, uid);
+                for (int write = 0; ; write++) {
+                    File copy = writeCopy(dir, bytes, suffix, uid);
+                    if (loadWritten(copy, dir, write > 0)) return;
+                }
             } catch (IOException | RuntimeException e) {
                 if (freshFolder && dir != null) dir.toFile().delete();
                 refused = Attempts.refused(refused, e);
             }
         }
+    }
+
+    /**
+     * Loads a copy just written and deletes it; false where it had vanished before the load
+     * (true once it has vanished a second time: then an IOException says so).
+     */
+    private boolean loadWritten(File copy, Path dir, boolean again) throws IOException {
         try {
             systemLoad("load", copy.getPath());  // the folder is absolute
+            return true;
         } catch (UnsatisfiedLinkError e) {
-            throw Attempts.explained(e, copy.toPath(), dir);
+            if (copy.exists()) throw Attempts.explained(e, copy.toPath(), dir);
+            if (again) throw new IOException("the copy " + copy + " vanished before it was loaded, twice");
+            return false;
         } finally {
             // Linux keeps the mapping; Windows refuses while the DLL is loaded.
             if (copy.delete() && freshFolder) dir.toFile().delete();
