@@ -88,3 +88,5 @@ hostgauge_jvm_test(soak ${suite}
 if(run_target)
     set_tests_properties(jvm_soak PROPERTIES RUN_SERIAL ON)
 endif()
+# Every tag of the JVM tests runs, and every run has its tag.
+hostgauge_check_tags(${CMAKE_CURRENT_SOURCE_DIR}/java ${java_out}/tests.jar)

@@ -33,19 +33,22 @@ endif()
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
 target_link_libraries(unit_tests PRIVATE hostgauge_capture hostgauge_parsers GTest::gtest_main)
-gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
 # The ways a child is made when posix_spawn fails, with a posix_spawn of the test's own.
 add_executable(spawn_fallbacks_test unit/spawn_fallbacks_test.cpp)
 target_link_libraries(spawn_fallbacks_test PRIVATE hostgauge_capture hostgauge_parsers GTest::gtest_main
     ${CMAKE_DL_LIBS})
-gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
+gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
 # The entry points with scripted probes and a JNI environment of the tests' own.
 add_executable(bridge_tests bridge/bridge_test.cpp)
 target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
 target_link_libraries(bridge_tests PRIVATE hostgauge_jni)
-gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${quick_limit})
+gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
 # A distribution's build runs these alone, at build time (debian/rules): the rest needs JVMs,
 # fixtures mounted in namespaces and emulators that a build daemon does not have.
