@@ -1,11 +1,11 @@
-// Running a listing program and reading its lines, for the probes and the diagnostics. Internal:
-// not exported from libhostgauge.so; the tests link the objects directly.
+// Running a listing program and reading its lines, within a deadline, for the probes and the
+// diagnostics (the child itself is made in linux/spawn.h). Internal: not exported from
+// libhostgauge.so; the tests link the objects directly.
 #ifndef HOSTGAUGE_LINUX_CAPTURE_H
 #define HOSTGAUGE_LINUX_CAPTURE_H
 
 #include <errno.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stddef.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -32,37 +32,10 @@ long deadlineMillis(const char* text);
 // closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with its process group
 // and gives false, with no message; so does one that ends killed by a signal or with a status
 // other than 0 (127 with no output is a program that could not be started, where the C library
-// cannot say so itself): the lines read before count for nothing. Also false, with no message, when the
-// pipe cannot be made. Leaves no descriptor and no child.
+// cannot say so itself): the lines read before count for nothing. Also false, with no message,
+// when the pipe cannot be made. Leaves no descriptor and no child.
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context);
-
-// glibc's close-from action (2.34 and later), or null where the C library has none.
-typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
-AddCloseFrom closeFromAction();
-
-// Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
-// closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else one
-// close action per open descriptor (a spawn that meets one closed meanwhile is tried again);
-// where posix_spawn's way of making the process is refused, with a plain fork. Returns 0, or the
-// error of the last way tried.
-int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-              int target, bool ownGroup, AddCloseFrom closeFrom);
-
-// Adds a close action for each descriptor above standard error that is open now, as
-// /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
-// 2.34, and musl). Only open ones: older glibc fails the spawn on a close action for a descriptor
-// that is not open. Descriptors past the limit, which no action can name (valgrind's own), are
-// left out. Returns 0, or an error of the actions; with no /proc, adds none.
-int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
-
-// For the diagnostics, which start their own children: the message of a creation that failed
-// (flushed: a JVM writes System.out to descriptor 1 directly), whether an error means that no child
-// could be made, closing both ends, and fcntl without the lock-aware wrapper of newer glibc.
-void printForkFailure();
-bool isCreationFailure(int err);
-void closePipe(const int fds[2]);
-int fcntlWithoutLocks(int fd, int command, int argument);
 
 long long nowMillis();
 

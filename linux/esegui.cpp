@@ -7,6 +7,7 @@
 
 #include "capture.h"
 #include "probe.h"
+#include "spawn.h"
 
 extern char** environ;
 

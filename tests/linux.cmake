@@ -32,14 +32,15 @@ endif()
 
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
-target_link_libraries(unit_tests PRIVATE hostgauge_capture hostgauge_parsers GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE
+    hostgauge_capture hostgauge_spawn hostgauge_parsers GTest::gtest_main)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
 # The ways a child is made when posix_spawn fails, with a posix_spawn of the test's own.
 add_executable(spawn_fallbacks_test unit/spawn_fallbacks_test.cpp)
-target_link_libraries(spawn_fallbacks_test PRIVATE hostgauge_capture hostgauge_parsers GTest::gtest_main
-    ${CMAKE_DL_LIBS})
+target_link_libraries(spawn_fallbacks_test PRIVATE
+    hostgauge_capture hostgauge_spawn hostgauge_parsers GTest::gtest_main ${CMAKE_DL_LIBS})
 gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
@@ -167,8 +168,8 @@ endforeach()
 # an emulator the filter would meet the emulator's own calls.
 if(NOT run_target)
     add_executable(refused_poll_test nofork/refused_poll_test.cpp)
-    target_link_libraries(refused_poll_test PRIVATE hostgauge_capture hostgauge_parsers
-        GTest::gtest_main)
+    target_link_libraries(refused_poll_test PRIVATE
+        hostgauge_capture hostgauge_spawn hostgauge_parsers GTest::gtest_main)
     target_include_directories(refused_poll_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
     hostgauge_add_test(refused_poll ${quick_limit}
         ${nofork} --poll-eperm $<TARGET_FILE:refused_poll_test>)

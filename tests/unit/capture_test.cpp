@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "spawn.h"
 #include "host_state.h"
 
 namespace {

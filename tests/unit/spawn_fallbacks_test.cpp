@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "spawn.h"
 #include "host_state.h"
 
 extern char** environ;

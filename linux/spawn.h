@@ -1,0 +1,41 @@
+// Making the child that runs a listing program, for the capture and the diagnostics. Internal: not
+// exported from libhostgauge.so; the tests link the objects directly.
+#ifndef HOSTGAUGE_LINUX_SPAWN_H
+#define HOSTGAUGE_LINUX_SPAWN_H
+
+#include <spawn.h>
+#include <sys/types.h>
+
+namespace hostgauge {
+
+// glibc's close-from action (2.34 and later), or null where the C library has none.
+typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
+AddCloseFrom closeFromAction();
+
+// Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
+// closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else one
+// close action per open descriptor (a spawn that meets one closed meanwhile is tried again);
+// where posix_spawn's way of making the process is refused, with a plain fork. Returns 0, or the
+// error of the last way tried.
+int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
+              int target, bool ownGroup, AddCloseFrom closeFrom);
+
+// Adds a close action for each descriptor above standard error that is open now, as
+// /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
+// 2.34, and musl). Only open ones: older glibc fails the spawn on a close action for a descriptor
+// that is not open. Descriptors past the limit, which no action can name (valgrind's own), are
+// left out. Returns 0, or an error of the actions; with no /proc, adds none.
+int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
+
+// What a caller of spawnWith needs beside it (the capture, and the diagnostics, which start their
+// own children): the message of a creation that failed (flushed: a JVM writes System.out to
+// descriptor 1 directly), whether an error means that no child could be made, closing both ends
+// of a pipe, and fcntl without the lock-aware wrapper of newer glibc.
+void printForkFailure();
+bool isCreationFailure(int err);
+void closePipe(const int fds[2]);
+int fcntlWithoutLocks(int fd, int command, int argument);
+
+}  // namespace hostgauge
+
+#endif
