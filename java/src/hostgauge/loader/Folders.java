@@ -40,19 +40,17 @@ final class Folders {
     }
 
     /**
-     * The folder for a copy in the i-th parent: the user's own, made owner-only if missing, or a
-     * fresh one when that is taken (then {@code load.freshFolder} is set).
+     * The folder for a copy in the i-th parent: the user's own ({@link #ownName}), made
+     * owner-only if missing, or a fresh one of another name when that is taken.
      *
      * @throws IOException saying why this parent cannot serve
      */
-    static Path copyFolder(NativeLoader load, int i, String named, long uid, String suffix)
-            throws IOException {
+    static Path copyFolder(int i, String named, long uid, String suffix) throws IOException {
         Path parent = parent(i, named, uid);
         String own = ownName(uid);
         Path dir = parent.resolve(own);
         String taken = ownFolder(dir, uid);
         if (taken == null) return dir;
-        load.freshFolder = true;
         return fresh(parent, own, uid, suffix, taken);
     }
 

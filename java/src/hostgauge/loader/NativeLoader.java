@@ -103,7 +103,7 @@ public final class NativeLoader {
     /** The failed attempts; null while none has failed. */
     Attempts attempts;
     /** The copy's folder was made for this load alone and goes with the copy. */
-    boolean freshFolder;
+    private boolean freshFolder;
 
     NativeLoader(MethodHandles.Lookup caller) {
         this.caller = caller;
@@ -161,17 +161,20 @@ public final class NativeLoader {
         }
 
         try {
-            systemLoad("loadLibrary", LIBRARY);
+            systemLoad(false, LIBRARY);
             attempts = null;
         } catch (Exception | LinkageError e) {
             attempts().libraryPathFailed(e);
         }
     }
 
-    /** Loads a file, or a library by name, as the contract class, so that its class loader gets it. */
-    private void systemLoad(String method, String argument) {
+    /**
+     * Loads a file (System.load), or a library by name (System.loadLibrary), as the contract
+     * class, so that its class loader gets it.
+     */
+    private void systemLoad(boolean file, String argument) {
         if (caller == null) {
-            if (method.equals("load")) {
+            if (file) {
                 System.load(argument);
             } else {
                 System.loadLibrary(argument);
@@ -180,7 +183,7 @@ public final class NativeLoader {
         }
         // A method handle of a caller-sensitive method acts as the lookup's class.
         try {
-            MethodHandle handle = caller.findStatic(System.class, method,
+            MethodHandle handle = caller.findStatic(System.class, file ? "load" : "loadLibrary",
                     MethodType.methodType(void.class, String.class));
             handle.invokeExact(argument);
         } catch (RuntimeException | Error e) {
@@ -197,7 +200,7 @@ public final class NativeLoader {
      */
     private void loadNamed(String path) throws IOException {
         try {
-            systemLoad("load", path);
+            systemLoad(true, path);
         } catch (UnsatisfiedLinkError e) {
             if (!String.valueOf(e.getMessage()).contains("already loaded in another classloader")) throw e;
             loadCopy(readFile(new File(path)));
@@ -221,7 +224,9 @@ public final class NativeLoader {
             Path dir = null;
             freshFolder = false;
             try {
-                dir = Folders.copyFolder(this, i, named, uid, suffix);
+                dir = Folders.copyFolder(i, named, uid, suffix);
+                // A folder of another name than the user's own is fresh: it goes with the copy.
+                freshFolder = !dir.getFileName().toString().equals(Folders.ownName(uid));
                 for (int write = 0; ; write++) {
                     File copy = writeCopy(dir, bytes, suffix, uid);
                     if (loadWritten(copy, dir, write > 0)) return;
@@ -239,7 +244,7 @@ public final class NativeLoader {
      */
     private boolean loadWritten(File copy, Path dir, boolean again) throws IOException {
         try {
-            systemLoad("load", copy.getPath());  // the folder is absolute
+            systemLoad(true, copy.getPath());  // the folder is absolute
             return true;
         } catch (UnsatisfiedLinkError e) {
             if (copy.exists()) throw Attempts.explained(e, copy.toPath(), dir);

@@ -96,6 +96,38 @@ class LoaderPartsTest {
                 e.getMessage());
     }
 
+    /**
+     * The common route reads only the classes that NativeLoader's documentation names (this
+     * class, Platforms and Folders; Leftovers only where the folder holds something, Attempts
+     * only when something fails), which is what a load costs a fresh JVM.
+     */
+    @Test
+    void theCommonRouteLoadsTheClassesItsDocumentationNames(@TempDir Path tmp) throws Exception {
+        String jar = System.getProperty("hostgauge.jar");
+        String tests = java.nio.file.Paths.get(WhereLoaded.class.getProtectionDomain().getCodeSource()
+                .getLocation().toURI()).toString();
+        String launcher = java.nio.file.Paths.get(System.getProperty("java.home"), "bin", "java").toString();
+        for (int start = 0; start < 2; start++) {  // a fresh own folder, then the one the first left
+            ProcessBuilder pb = new ProcessBuilder(launcher, "-verbose:class", "-Djava.io.tmpdir=" + tmp,
+                    "-cp", jar + java.io.File.pathSeparator + tests, "hostgauge.loader.WhereLoaded");
+            pb.redirectErrorStream(true);
+            Process p = pb.start();
+            String out = new String(readAll(p.getInputStream()), StandardCharsets.UTF_8);
+            assertEquals(0, p.waitFor(), out);
+            assertTrue(out.contains("copy: "), out);
+            java.util.Set<String> loaded = new java.util.TreeSet<>();
+            // Java 8: "[Loaded C from file:...]"; 9 and later: "[...][class,load] C source: file:...".
+            java.util.regex.Matcher m = java.util.regex.Pattern
+                    .compile("(?:Loaded|class,load\\] ) ?(hostgauge\\.loader\\.[A-Za-z]+) (?:from|source:) (\\S+)")
+                    .matcher(out);
+            while (m.find()) {
+                if (m.group(2).contains(jar)) loaded.add(m.group(1));
+            }
+            assertEquals(new java.util.TreeSet<>(java.util.Arrays.asList("hostgauge.loader.Folders",
+                    "hostgauge.loader.NativeLoader", "hostgauge.loader.Platforms")), loaded, "start " + start);
+        }
+    }
+
     /** A folder that the file system refuses is named with its label, as every reason is. */
     @Test
     void aRefusedFolderIsNamedWithItsLabel() throws IOException {
