@@ -5,7 +5,7 @@ set(java_out ${CMAKE_BINARY_DIR}/java)
 file(GLOB_RECURSE reference_sources ${CMAKE_SOURCE_DIR}/java/src/*.java)
 # hostgauge/loader/Platforms.java is made from java/Platforms.java.in with the loader's list of
 # bundled platforms, the jar folders of what the jar packs (hostgauge_bundled), wrapped at 100
-# columns as the sources are: the same text, and so the same class, as written by hand.
+# columns as the sources are, and the other names of each machine (cmake/machines.txt).
 include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
 hostgauge_bundled(presets)
 set(bundled_lines)

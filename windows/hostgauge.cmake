@@ -26,4 +26,3 @@ endif()
 target_link_options(hostgauge PRIVATE -nostdlib -Wl,-e,${entry} -Wl,--no-insert-timestamp
     ${HOSTGAUGE_LIBRARY_LINK_FLAGS})
 target_link_libraries(hostgauge PRIVATE kernel32 pdh)
-set(CMAKE_CXX_STANDARD_LIBRARIES "")
