@@ -18,8 +18,9 @@ public class FelixCheck {
         config.put("org.osgi.framework.storage.clean", "onFirstInit");
         // Debian's Felix 4 knows the Java SE environments up to 8 only: on a later JVM it offers
         // none, so a bundle that requires one (osgi.ee) would not resolve. Offer what this JVM is.
-        String spec = System.getProperty("java.specification.version");
-        int feature = Integer.parseInt(spec.startsWith("1.") ? spec.substring(2) : spec);
+        // The JVM's feature release: 8 for "1.8.0_504", 17 for "17.0.21".
+        String[] version = System.getProperty("java.version").split("[._+-]");
+        int feature = Integer.parseInt(version[0].equals("1") ? version[1] : version[0]);
         StringBuilder versions = new StringBuilder("1.0,1.1,1.2,1.3,1.4,1.5,1.6,1.7,1.8");
         for (int v = 9; v <= feature; v++) versions.append(',').append(v);
         config.put("org.osgi.framework.system.capabilities.extra",
