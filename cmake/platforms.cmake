@@ -12,13 +12,12 @@
 #                        whose root (build/roots/<debian>) holds the target's libraries if any
 #   platform_dlsym       the first dlsym version, platform_floor the highest glibc version the
 #                        library may import (2.17, or the machine's first glibc where that is later)
-#   platform_order       le or be
 #   platform_prefix      the compilers' prefix (i686-linux-gnu; the triplet for a native g++),
 #                        platform_processor its machine part, platform_tools the release whose
 #                        root holds the compiler ("-": the machine's own), platform_cross ON for
 #                        any compiler but the machine's own g++
-#   platform_jvm_release the tests' JVM's feature release and platform_jvm_root the release of its
-#                        root ("-" for both: cmake/jdk.txt's JDK of the machine's release)
+#   platform_jvm_release the tests' JVM's feature release ("-": cmake/jdk.txt's JDK of the
+#                        machine's release; its root's release is scripts/setup's to know)
 #   platform_named       the machine as the pom's description names it
 # "-" where a column does not apply.
 include_guard(GLOBAL)
@@ -97,7 +96,6 @@ function(hostgauge_platform preset)
         list(GET fields 3 triplet)
         list(GET fields 4 emulator)
         list(GET fields 5 dlsym)
-        list(GET fields 6 order)
         list(GET fields 7 compiler)
         list(GET fields 8 jvm)
         list(SUBLIST fields 9 -1 named)
@@ -128,10 +126,10 @@ function(hostgauge_platform preset)
             set(prefix ${triplet})
         endif()
         string(REGEX REPLACE "-.*" "" processor ${prefix})
-        hostgauge_platform_split(${jvm} jvm_release jvm_root)
+        hostgauge_platform_split(${jvm} jvm_release jvm_root_release)
 
-        foreach(column folder arch library debian triplet qemu emulator dlsym floor order prefix
-                       processor tools cross jvm_release jvm_root named)
+        foreach(column folder arch library debian triplet qemu emulator dlsym floor prefix
+                       processor tools cross jvm_release named)
             set(${out}${column} ${${column}} PARENT_SCOPE)
         endforeach()
         return()
