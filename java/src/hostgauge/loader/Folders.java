@@ -6,6 +6,7 @@ import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.FileSystem;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
@@ -20,10 +21,18 @@ import java.util.Map;
 /**
  * Where copies go. Only ever into a folder that the loader made for this user and that nobody
  * else can enter: {@code hostgauge-<uid>} in a parent folder, or, where another user holds that
- * name, a fresh {@code hostgauge-<uid>-<n>} beside it. The parent is the folder named by the
+ * name, a fresh {@code hostgauge-<uid>-<k>} beside it. The parent is the folder named by the
  * property, else java.io.tmpdir, $XDG_RUNTIME_DIR and the cache folder in turn; it and every
  * folder above it must belong to root or to this user and be writable by nobody else unless
  * sticky, so no other user can rename, replace or link anything on the way to the copy.
+ *
+ * <p>Windows has owners but no modes: there the parents are java.io.tmpdir and
+ * %LOCALAPPDATA%, the folder is named by the account ({@code hostgauge-<DOMAIN\NAME>}, escaped),
+ * and it is the user's own if this account, the system or the administrators own it. Access
+ * lists are not read.
+ *
+ * <p>Each method takes the file system and the settings it reads (null: the system's own
+ * properties and environment), so that the Windows half runs under test on any machine.
  */
 final class Folders {
     private Folders() {}
@@ -31,12 +40,31 @@ final class Folders {
     /** The start of the loader's folders and of the copies in them. */
     static final String PREFIX = "hostgauge-";
 
+    /**
+     * The names a fresh folder may take beside the own one, {@code <own>-1} to {@code -16}: a
+     * handful tried in turn, so that what others pile into a shared parent costs a load nothing.
+     */
+    static final int FRESH_NAMES = 16;
+
     private static final int GROUP_OR_OTHER_WRITE = 0022;
     private static final int STICKY = 01000;
 
-    /** How many parents a load may try: the named one alone, or the three defaults. */
-    static int parents(String named) {
-        return named != null ? 1 : 3;
+    static boolean windows(FileSystem fs) {
+        return fs.getSeparator().equals("\\");
+    }
+
+    /** How many parents a load may try: the named one alone, or the defaults. */
+    static int parents(String named, boolean windows) {
+        return named != null ? 1 : windows ? 2 : 3;
+    }
+
+    /**
+     * A setting the folders depend on: from the given ones (tests), else the system property
+     * (names with a dot) or the environment variable.
+     */
+    static String setting(Map<String, String> given, String name) {
+        if (given != null) return given.get(name);
+        return name.indexOf('.') >= 0 ? System.getProperty(name) : System.getenv(name);
     }
 
     /**
@@ -45,17 +73,19 @@ final class Folders {
      *
      * @throws IOException saying why this parent cannot serve
      */
-    static Path copyFolder(int i, String named, long uid, String suffix) throws IOException {
-        Path parent = parent(i, named, uid);
-        String own = ownName(uid);
+    static Path copyFolder(FileSystem fs, Map<String, String> given, int i, String named, long uid,
+            String suffix) throws IOException {
+        Path parent = parent(fs, given, i, named, uid);
+        String own = ownName(uid, given);
         Path dir = parent.resolve(own);
-        String taken = ownFolder(dir, uid);
+        String taken = ownFolder(dir, uid, given);
         if (taken == null) return dir;
-        return fresh(parent, own, uid, suffix, taken);
+        return fresh(parent, own, uid, given, suffix, taken);
     }
 
     /** The i-th parent, real (no link in it) and checked. */
-    static Path parent(int i, String named, long uid) throws IOException {
+    static Path parent(FileSystem fs, Map<String, String> given, int i, String named, long uid)
+            throws IOException {
         String what;
         String value;
         boolean make = false;  // the cache folder is made where the home directory has none
@@ -64,25 +94,32 @@ final class Folders {
             value = named;
         } else if (i == 0) {
             what = "java.io.tmpdir";
-            value = System.getProperty("java.io.tmpdir");
+            value = setting(given, "java.io.tmpdir");
+        } else if (windows(fs)) {
+            // The Windows place for a user's cache, which no other user can write.
+            what = "%LOCALAPPDATA%";
+            value = setting(given, "LOCALAPPDATA");
+            if (value != null && !value.isEmpty() && !absolute(fs, value)) {
+                throw new IOException(what + " " + value + " is not an absolute path");
+            }
         } else if (i == 1) {
             what = "$XDG_RUNTIME_DIR";
-            value = System.getenv("XDG_RUNTIME_DIR");
+            value = setting(given, "XDG_RUNTIME_DIR");
             if (value != null && !value.isEmpty() && !value.startsWith("/")) {
                 throw new IOException(what + " " + value + " is not an absolute path");
             }
         } else {
             what = "the cache folder";
-            value = System.getenv("XDG_CACHE_HOME");
+            value = setting(given, "XDG_CACHE_HOME");
             if (value == null || !value.startsWith("/")) {
-                String home = System.getProperty("user.home", "");
-                value = home.startsWith("/") ? home + "/.cache" : null;
-                if (value == null) throw new IOException("no cache folder: no home directory");
+                String home = setting(given, "user.home");
+                value = home != null && home.startsWith("/") ? home + "/.cache" : null;
+                if (value == null) throw new IOException(what + ": there is no home directory");
             }
             make = true;
         }
         try {
-            return checkedParent(what, value, make, uid);
+            return checkedParent(fs, what, value, make, uid);
         } catch (IOException e) {
             // The file system's own errors name a file only: say which folder it was.
             if (e instanceof FileSystemException) throw new IOException(what + " " + Attempts.reason(e), e);
@@ -90,11 +127,20 @@ final class Folders {
         }
     }
 
-    static Path checkedParent(String what, String value, boolean make, long uid) throws IOException {
+    private static boolean absolute(FileSystem fs, String value) {
+        try {
+            return fs.getPath(value).isAbsolute();
+        } catch (RuntimeException notAPath) {
+            return true;  // checkedParent says why
+        }
+    }
+
+    static Path checkedParent(FileSystem fs, String what, String value, boolean make, long uid)
+            throws IOException {
         if (value == null || value.isEmpty()) throw new IOException(what + " is not set");
         Path path;
         try {
-            path = Paths.get(value).toAbsolutePath();
+            path = fs.getPath(value).toAbsolutePath();
         } catch (RuntimeException e) {
             // Letters that the file name encoding cannot hold (LC_ALL=C). Caught as its super
             // class: a catch clause makes a fresh JVM load its class at once, instanceof only when
@@ -110,7 +156,7 @@ final class Folders {
                 throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
             }
             try {
-                Files.createDirectory(path, ownerOnly(true));
+                Files.createDirectory(path, ownerOnly(fs, true));
             } catch (IOException e) {
                 if (!Files.isDirectory(path)) throw e;  // else made meanwhile: checked below
             }
@@ -126,10 +172,32 @@ final class Folders {
         return real;
     }
 
-    /** hostgauge-UID; where there are no uids (Windows), the user's name made safe for a file. */
-    static String ownName(long uid) {
-        return PREFIX + (uid >= 0 ? Long.toString(uid)
-                : System.getProperty("user.name", "").replaceAll("[^A-Za-z0-9._-]", "_"));
+    /**
+     * hostgauge-UID; where there are no uids (Windows), the account, DOMAIN\NAME, with every
+     * character but ASCII letters, digits and '-' written as _XXXX (its UTF-16 code in hex), so
+     * that no two accounts share a name.
+     */
+    static String ownName(long uid, Map<String, String> given) {
+        if (uid >= 0) return PREFIX + uid;
+        String account = account(given);
+        StringBuilder name = new StringBuilder(PREFIX);
+        for (int i = 0; i < account.length(); i++) {
+            char c = account.charAt(i);
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') {
+                name.append(c);
+            } else {
+                name.append('_').append(Integer.toHexString(c | 0x10000).substring(1));
+            }
+        }
+        return name.toString();
+    }
+
+    /** Windows: DOMAIN\NAME, as the account is looked up, or the user alone without a domain. */
+    private static String account(Map<String, String> given) {
+        String user = setting(given, "user.name");
+        String domain = setting(given, "USERDOMAIN");
+        if (user == null) user = "";
+        return domain == null || domain.isEmpty() ? user : domain + "\\" + user;
     }
 
     /**
@@ -157,10 +225,10 @@ final class Folders {
      * link) of this uid's own, else why not. One that others could enter, or that its owner
      * cannot use (made under a umask such as 0277), is made exactly owner-only.
      */
-    static String ownFolder(Path dir, long uid) throws IOException {
+    static String ownFolder(Path dir, long uid, Map<String, String> given) throws IOException {
         if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
             try {
-                Files.createDirectory(dir, ownerOnly(true));
+                Files.createDirectory(dir, ownerOnly(dir.getFileSystem(), true));
             } catch (IOException e) {
                 // Made just now by another JVM, or by someone else, or there but not to be
                 // examined: checked below. (instanceof, not a catch clause, which would load the
@@ -169,7 +237,7 @@ final class Folders {
                 if (!there && !Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
             }
         }
-        if (uid < 0) return null;
+        if (uid < 0) return foreignOwner(dir, given);
         Map<String, Object> a;
         long parentDevice;
         try {
@@ -195,21 +263,23 @@ final class Folders {
     }
 
     /**
-     * A fresh private folder beside the user's folder that is taken, for this load alone. The
-     * user's old fresh folders, which killed JVMs leave, go first.
+     * A fresh private folder beside the user's folder that is taken, for this load alone: the
+     * first free one of the {@link #FRESH_NAMES} names, once the user's old ones among them,
+     * which killed JVMs leave, are gone. Young ones may be other loads' own.
      */
-    static Path fresh(Path parent, String own, long uid, String suffix, String taken)
-            throws IOException {
-        Leftovers.cleanFresh(parent, own, uid, suffix, System.currentTimeMillis());
-        for (int k = 0; ; k++) {
-            Path fresh = parent.resolve(own + "-" + (System.nanoTime() & Long.MAX_VALUE));
+    static Path fresh(Path parent, String own, long uid, Map<String, String> given, String suffix,
+            String taken) throws IOException {
+        Leftovers.cleanFresh(parent, own, uid, given, suffix, System.currentTimeMillis());
+        for (int k = 1; k <= FRESH_NAMES; k++) {
             try {
-                return Files.createDirectory(fresh, ownerOnly(true));
+                return Files.createDirectory(parent.resolve(own + "-" + k), ownerOnly(parent.getFileSystem(), true));
             } catch (IOException e) {
-                if (e instanceof FileAlreadyExistsException && k < 100) continue;
+                if (e instanceof FileAlreadyExistsException) continue;
                 throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
             }
         }
+        throw new IOException(taken + "; so are the " + FRESH_NAMES + " names beside it, " + own + "-1 to "
+                + own + "-" + FRESH_NAMES);
     }
 
     /**
@@ -258,8 +328,8 @@ final class Folders {
         return noexec;
     }
 
-    static FileAttribute<?>[] ownerOnly(boolean folder) {
-        if (File.separatorChar != '/') return new FileAttribute<?>[0];
+    static FileAttribute<?>[] ownerOnly(FileSystem fs, boolean folder) {
+        if (windows(fs)) return new FileAttribute<?>[0];
         return new FileAttribute<?>[] {
             PosixFilePermissions.asFileAttribute(
                     PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
@@ -267,20 +337,32 @@ final class Folders {
     }
 
     /**
-     * Where files have an owner but no POSIX mode (Windows): why the folder is not fit for the
-     * copy just made in it, or null. It must belong to whoever owns the copy (this user, or the
-     * administrators for an elevated process), or to the system.
+     * Where files have an owner but no mode (Windows): why the folder is not the user's, or null
+     * when it is a real folder (no link) owned by this account, or by the system or the
+     * administrators (an elevated process's files are theirs). A file system without owners has
+     * nothing to compare.
      */
-    static String foreignOwner(Path dir, Path copy) {
+    static String foreignOwner(Path dir, Map<String, String> given) {
+        UserPrincipal owner;
         try {
-            UserPrincipal folder = Files.getOwner(dir);
-            if (folder.equals(Files.getOwner(copy))) return null;
-            String name = folder.getName();
-            if (name.equals("NT AUTHORITY\\SYSTEM") || name.equals("BUILTIN\\Administrators")) return null;
-            return "the folder " + dir + " belongs to " + name;
-        } catch (IOException | RuntimeException noOwners) {
-            return null;  // a file system without owners: nothing to compare
+            if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) return dir + " is not a folder (a link?)";
+            owner = Files.getOwner(dir, LinkOption.NOFOLLOW_LINKS);
+        } catch (IOException | RuntimeException e) {
+            // instanceof, not a catch clause, which would load the class in every JVM
+            if (e instanceof UnsupportedOperationException) return null;  // no owners to compare
+            return dir + " cannot be examined (" + Attempts.reason(e) + ")";
         }
+        String name = owner.getName();
+        if (name.equals("NT AUTHORITY\\SYSTEM") || name.equals("BUILTIN\\Administrators")) return null;
+        try {
+            UserPrincipal me = dir.getFileSystem().getUserPrincipalLookupService()
+                    .lookupPrincipalByName(account(given));
+            if (owner.equals(me)) return null;
+        } catch (IOException | RuntimeException unknown) {
+            return dir + " belongs to " + name + ", and the account " + account(given) + " cannot be looked up ("
+                    + Attempts.reason(unknown) + ")";
+        }
+        return dir + " belongs to " + name;
     }
 
     static String octal(int mode) {

@@ -1,9 +1,12 @@
 package hostgauge.loader;
 
 import java.io.IOException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 import java.util.Map;
 
 /**
@@ -46,7 +49,7 @@ final class Leftovers {
             try {
                 Path copy = dir.resolve(name);
                 if (Files.isRegularFile(copy, LinkOption.NOFOLLOW_LINKS) && stale(copy, now)) {
-                    copy.toFile().delete();
+                    Files.delete(copy);
                 }
             } catch (IOException | RuntimeException goneOrHeld) {
                 // removed by another JVM meanwhile, or held: next time
@@ -55,32 +58,41 @@ final class Leftovers {
     }
 
     /**
-     * Removes the user's old fresh folders (hostgauge-UID-N) from the parent: real folders of this
-     * user's own that hold nothing but old copies.
+     * Removes the user's old fresh folders among the names a fresh folder may take (own-1 to
+     * own-16): real folders of this user's own that hold nothing but old copies. The parent is
+     * not listed: what others put in it costs nothing.
      */
-    static void cleanFresh(Path parent, String own, long uid, String suffix, long now) {
-        String[] names = parent.toFile().list();  // null when it cannot be listed
-        if (names == null) return;
-        for (String name : names) {
-            if (!name.startsWith(own + "-") || !isDigits(name, own.length() + 1, name.length())) continue;
+    static void cleanFresh(Path parent, String own, long uid, Map<String, String> given, String suffix,
+            long now) {
+        for (int k = 1; k <= Folders.FRESH_NAMES; k++) {
             try {
-                Path dir = parent.resolve(name);
-                Map<String, Object> a = Files.readAttributes(dir,
-                        uid >= 0 ? "unix:uid,isDirectory" : "isDirectory", LinkOption.NOFOLLOW_LINKS);
-                if (!(Boolean) a.get("isDirectory")) continue;
-                if (uid >= 0 && ((Number) a.get("uid")).longValue() != uid) continue;
+                Path dir = parent.resolve(own + "-" + k);
+                if (uid >= 0) {
+                    Map<String, Object> a = Files.readAttributes(dir, "unix:uid,isDirectory",
+                            LinkOption.NOFOLLOW_LINKS);
+                    if (!(Boolean) a.get("isDirectory") || ((Number) a.get("uid")).longValue() != uid) continue;
+                } else if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS) || Folders.foreignOwner(dir, given) != null) {
+                    continue;
+                }
                 if (!stale(dir, now)) continue;
-                String[] inside = dir.toFile().list();
-                if (inside == null) continue;
+                String[] inside = list(dir);
                 boolean onlyCopies = true;
                 for (String entry : inside) onlyCopies &= isCopyName(entry, suffix);
                 if (!onlyCopies) continue;
                 clean(dir, inside, suffix, now);
-                dir.toFile().delete();  // refused while anything is left in it
+                Files.delete(dir);  // refused while anything is left in it
             } catch (IOException | RuntimeException goneOrHeld) {
-                // next time
+                // absent, or next time
             }
         }
+    }
+
+    private static String[] list(Path dir) throws IOException {
+        List<String> names = new ArrayList<>();
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+            for (Path entry : entries) names.add(entry.getFileName().toString());
+        }
+        return names.toArray(new String[0]);
     }
 
     /**

@@ -12,11 +12,12 @@ import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.FileSystem;
+import java.nio.file.FileSystems;
 import java.nio.file.Path;
 import java.security.AccessController;
 import java.security.CodeSource;
 import java.security.PrivilegedAction;
-import java.util.Arrays;
 import java.util.Map;
 import java.util.WeakHashMap;
 import java.util.zip.ZipEntry;
@@ -30,7 +31,7 @@ import java.util.zip.ZipFile;
  * starts no thread.
  *
  * <p>A copy is written only into a folder that the loader made for this user (the package's
- * {@code Folders}), under a name never used before, compared with the jar's bytes, loaded and
+ * {@code Folders}), under a name never used before, its length checked, loaded and
  * deleted at once (Windows keeps a loaded DLL: a later start removes it, {@code Leftovers}).
  *
  * <p>What a load costs a fresh JVM is mostly the classes it reads and verifies, some 0.4 ms each
@@ -217,18 +218,20 @@ public final class NativeLoader {
         String suffix = platform.startsWith("windows-") ? ".dll" : ".so";
         long uid = Folders.uid();
         if (Folders.unmapped(uid)) throw Attempts.unmappedUid(uid);
+        FileSystem fs = FileSystems.getDefault();
         String named = System.getProperty(TMPDIR_PROPERTY);
+        String own = Folders.ownName(uid, null);
         StringBuilder refused = null;
         for (int i = 0; ; i++) {
-            if (i == Folders.parents(named)) throw Attempts.noFolder(refused, uid);
+            if (i == Folders.parents(named, Folders.windows(fs))) throw Attempts.noFolder(refused, uid);
             Path dir = null;
             freshFolder = false;
             try {
-                dir = Folders.copyFolder(i, named, uid, suffix);
+                dir = Folders.copyFolder(fs, null, i, named, uid, suffix);
                 // A folder of another name than the user's own is fresh: it goes with the copy.
-                freshFolder = !dir.getFileName().toString().equals(Folders.ownName(uid));
+                freshFolder = !dir.getFileName().toString().equals(own);
                 for (int write = 0; ; write++) {
-                    File copy = writeCopy(dir, bytes, suffix, uid);
+                    File copy = writeCopy(dir, bytes, suffix);
                     if (loadWritten(copy, dir, write > 0)) return;
                 }
             } catch (IOException | RuntimeException e) {
@@ -258,11 +261,11 @@ public final class NativeLoader {
 
     /**
      * Writes the copy under a name that no file in the folder has (the JDK knows a loaded file by
-     * its path, in every class loader) and checks it against the bytes; removes the folder's old
+     * its path, in every class loader) and checks its length; removes the folder's old
      * copies first. The folder is the loader's own, which nobody else can enter: plain java.io,
      * which costs a fresh JVM least.
      */
-    private static File writeCopy(Path dir, byte[] bytes, String suffix, long uid) throws IOException {
+    private static File writeCopy(Path dir, byte[] bytes, String suffix) throws IOException {
         File folder = dir.toFile();
         String[] names = folder.list();
         if (names != null && names.length > 0) {
@@ -279,18 +282,15 @@ public final class NativeLoader {
         }
         boolean written = false;
         try {
-            if (uid < 0) {
-                // No mode to check (Windows): at least the folder must be this user's, as the copy is.
-                String foreign = Folders.foreignOwner(dir, copy.toPath());
-                if (foreign != null) throw new IOException(foreign);
-            }
             try (OutputStream out = new FileOutputStream(copy)) {
                 out.write(bytes);
             } catch (IOException e) {
                 throw Attempts.cannotWrite(dir, e);
             }
-            if (!Arrays.equals(bytes, readFile(copy))) {
-                throw new IOException("the copy " + copy + " differs from what was written");
+            // No one else can write into the folder: its length is check enough, against a short write.
+            if (copy.length() != bytes.length) {
+                throw new IOException("the copy " + copy + " has " + copy.length() + " bytes, not the "
+                        + bytes.length + " written");
             }
             written = true;
             return copy;

@@ -10,6 +10,8 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
+import java.util.Collections;
+import java.util.Map;
 import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -64,9 +66,9 @@ class FolderChecksTest {
         Files.setOwner(parent, nobody);
         String why = Folders.unsafe(copies, 0);
         assertTrue(why != null && why.startsWith(parent + " belongs to another user (uid "), String.valueOf(why));
-        // Where only owners can be compared (Windows), the folder must be the copy's owner's.
-        Path copy = Files.createFile(copies.resolve("hostgauge-1.dll"));
-        assertEquals("the folder " + parent + " belongs to nobody", Folders.foreignOwner(parent, copy));
-        assertNull(Folders.foreignOwner(copies, copy));
+        // Where only owners can be compared (Windows), the folder must be the account's.
+        Map<String, String> root = Collections.singletonMap("user.name", "root");
+        assertEquals(parent + " belongs to nobody", Folders.foreignOwner(parent, root));
+        assertNull(Folders.foreignOwner(copies, root));
     }
 }

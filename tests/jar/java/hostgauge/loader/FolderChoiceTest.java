@@ -38,7 +38,7 @@ class FolderChoiceTest {
     @Test
     void theFirstFolderThatCanServeIsUsed(@TempDir Path work) throws Exception {
         String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        String own = Folders.ownName(Folders.uid());
+        String own = Folders.ownName(Folders.uid(), null);
         int row = 0;
         for (String tmpKind : TMP) {
             for (String runtimeKind : RUNTIME) {

@@ -102,22 +102,26 @@ class LeftoversTest {
     @Test
     void theUsersOldFreshFoldersGo(@TempDir Path parent) throws IOException {
         long uid = Folders.uid();
-        String own = Folders.ownName(uid);
+        String own = Folders.ownName(uid, null);
         Path ownFolder = aged(Files.createDirectory(parent.resolve(own)), HOUR);
         Path elsewhere = Files.createDirectory(parent.resolve("elsewhere"));
         file(elsewhere, "hostgauge-1.so", HOUR);
         // name | what is inside (copies old or young, or a file of the user's) | folder's age | removed?
         Object[][] cases = {
-            {own + "-101", "old copy", HOUR, true},
-            {own + "-102", "", HOUR, true},
-            {own + "-103", "young copy", HOUR, false},
-            {own + "-104", "old copy", MINUTE, false},
-            {own + "-111", "old copy", -HOUR, true},
-            {own + "-105", "notes.txt", HOUR, false},
-            {own + "-106", "old other copy", HOUR, false},
+            {own + "-1", "old copy", HOUR, true},
+            {own + "-2", "", HOUR, true},
+            {own + "-3", "young copy", HOUR, false},
+            {own + "-4", "old copy", MINUTE, false},
+            {own + "-11", "old copy", -HOUR, true},
+            {own + "-5", "notes.txt", HOUR, false},
+            {own + "-6", "old other copy", HOUR, false},
+            {own + "-16", "old copy", HOUR, true},
+            // Beyond the names a fresh folder takes: never looked at, whatever piles up there.
+            {own + "-17", "old copy", HOUR, false},
+            {own + "-1234567890123", "old copy", HOUR, false},
             {own + "-10x", "old copy", HOUR, false},
             {own + "-", "old copy", HOUR, false},
-            {"hostgauge-" + (uid + 1) + "-107", "old copy", HOUR, false},
+            {"hostgauge-" + (uid + 1) + "-7", "old copy", HOUR, false},
         };
         for (Object[] c : cases) {
             Path dir = Files.createDirectory(parent.resolve((String) c[0]));
@@ -128,17 +132,17 @@ class LeftoversTest {
             if (inside.equals("notes.txt")) file(dir, "notes.txt", HOUR);
             aged(dir, (Long) c[2]);
         }
-        Path link = Files.createSymbolicLink(parent.resolve(own + "-108"), elsewhere);
-        Path plainFile = file(parent, own + "-109", HOUR);
+        Path link = Files.createSymbolicLink(parent.resolve(own + "-8"), elsewhere);
+        Path plainFile = file(parent, own + "-9", HOUR);
         Path theirs = null;
-        Path candidate = Files.createDirectory(parent.resolve(own + "-110"));
+        Path candidate = Files.createDirectory(parent.resolve(own + "-10"));
         file(candidate, "hostgauge-5.so", HOUR);
         if (giveAway(candidate)) {
             theirs = candidate;
         }
         aged(candidate, HOUR);
 
-        Leftovers.cleanFresh(parent, own, uid, ".so", NOW);
+        Leftovers.cleanFresh(parent, own, uid, null, ".so", NOW);
 
         for (Object[] c : cases) {
             assertEquals(c[3], !exists(parent.resolve((String) c[0])), c[0] + " with " + c[1]);
@@ -167,13 +171,13 @@ class LeftoversTest {
             System.clearProperty(NativeLoader.TMPDIR_PROPERTY);
         }
         for (String name : users) assertTrue(exists(dir.resolve(name)), name + " kept");
-        String own = Folders.ownName(Folders.uid());
+        String own = Folders.ownName(Folders.uid(), null);
         List<String> copies = JarTesting.mapped(dir.toRealPath() + File.separator + own + File.separator + "hostgauge-");
         assertEquals(1, copies.size(), "the copy came from the loader's own folder: " + JarTesting.mapped(dir.toString()));
     }
 
     @Test
     void aFolderThatCannotBeListedIsNoError(@TempDir Path dir) {
-        Leftovers.cleanFresh(dir.resolve("absent"), "hostgauge-0", 0, ".so", NOW);
+        Leftovers.cleanFresh(dir.resolve("absent"), "hostgauge-0", 0, null, ".so", NOW);
     }
 }

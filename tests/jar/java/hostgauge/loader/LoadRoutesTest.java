@@ -115,7 +115,7 @@ class LoadRoutesTest {
         Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
-        List<String> copies = JarTesting.mapped(runtime.resolve(Folders.ownName(Folders.uid())) + "/");
+        List<String> copies = JarTesting.mapped(runtime.resolve(Folders.ownName(Folders.uid(), null)) + "/");
         assertEquals(1, copies.size(), "the copy from $XDG_RUNTIME_DIR: " + JarTesting.mapped("hostgauge-"));
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir"));
         assertEquals(0, JarTesting.filesIn(tmp).size(), "nothing written into the noexec folder");
@@ -126,7 +126,7 @@ class LoadRoutesTest {
     @Tag("short_owner_bits")
     void anOwnFolderWithoutItsOwnersBitsIsMadeUsable() throws Exception {
         Path own = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath()
-                .resolve(Folders.ownName(Folders.uid()));
+                .resolve(Folders.ownName(Folders.uid(), null));
         assertEquals("r-x------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
@@ -139,7 +139,7 @@ class LoadRoutesTest {
     void aReadOnlyFolderIsAClearError() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains(dir + "/" + Folders.ownName(Folders.uid()) + ": Read-only file system"), message);
+        assertTrue(message.contains(dir + "/" + Folders.ownName(Folders.uid(), null) + ": Read-only file system"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
     }
 
@@ -154,7 +154,7 @@ class LoadRoutesTest {
     @Tag("mounted_own_folder")
     void aFolderTakenByAnotherUserIsLeftAndAFreshOneServes() throws Exception {
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath();
-        Path taken = tmp.resolve(Folders.ownName(Folders.uid()));
+        Path taken = tmp.resolve(Folders.ownName(Folders.uid(), null));
         assertTrue(Files.isDirectory(taken), "the test's script made " + taken);
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
@@ -203,7 +203,7 @@ class LoadRoutesTest {
     void anUnsafeTmpdirGivesWayToTheRuntimeFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
         Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
-        List<String> copies = JarTesting.mapped(runtime + "/" + Folders.ownName(Folders.uid()) + "/hostgauge-");
+        List<String> copies = JarTesting.mapped(runtime + "/" + Folders.ownName(Folders.uid(), null) + "/hostgauge-");
         assertEquals(1, copies.size(), "one copy, from the runtime folder: " + JarTesting.mapped("hostgauge-"));
         assertEquals(0, JarTesting.filesIn(Paths.get(System.getProperty("java.io.tmpdir"))).size());
     }
@@ -279,7 +279,7 @@ class LoadRoutesTest {
     @Tag("unencodable_tmpdir")
     void aTmpdirThatCannotBeAPathGivesWayToTheCacheFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
-        String cache = Paths.get(System.getProperty("user.home"), ".cache", Folders.ownName(Folders.uid()))
+        String cache = Paths.get(System.getProperty("user.home"), ".cache", Folders.ownName(Folders.uid(), null))
                 .toRealPath().toString();
         assertEquals(1, JarTesting.mapped(cache + "/hostgauge-").size(), JarTesting.mapped("hostgauge-").toString());
     }

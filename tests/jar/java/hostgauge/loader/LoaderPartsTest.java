@@ -13,9 +13,12 @@ import java.io.InputStream;
 import java.io.OutputStream;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.util.Collections;
+import java.util.Map;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipOutputStream;
 import org.junit.jupiter.api.Tag;
@@ -33,10 +36,10 @@ class LoaderPartsTest {
         long uid = Folders.uid();
         Path target = Files.createDirectory(tmp.resolve("target"),
                 PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
-        Path own = Files.createSymbolicLink(tmp.resolve(Folders.ownName(uid)), target);
-        String why = Folders.ownFolder(own, uid);
+        Path own = Files.createSymbolicLink(tmp.resolve(Folders.ownName(uid, null)), target);
+        String why = Folders.ownFolder(own, uid, null);
         assertEquals(own + " is not a folder (a link?)", why);
-        assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid));
+        assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid, null));
     }
 
     /** The own folder ends exactly owner-only, whatever mode it was left with. */
@@ -46,7 +49,7 @@ class LoaderPartsTest {
         for (String mode : new String[] {"rwxrwx---", "rwxr-x---", "rwx---rwx", "r-x------", "rwx------"}) {
             Path own = Files.createDirectory(tmp.resolve(mode));
             Files.setPosixFilePermissions(own, PosixFilePermissions.fromString(mode));
-            assertNull(Folders.ownFolder(own, uid), mode);
+            assertNull(Folders.ownFolder(own, uid, null), mode);
             assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)), mode);
         }
     }
@@ -89,9 +92,9 @@ class LoaderPartsTest {
         Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
         Path toSafe = Files.createSymbolicLink(tmp.resolve("to-safe"), safe);
         Path toOpen = Files.createSymbolicLink(tmp.resolve("to-open"), open);
-        assertEquals(safe.toRealPath(), Folders.checkedParent("hostgauge.tmpdir", toSafe.toString(), false, uid));
+        assertEquals(safe.toRealPath(), Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toSafe.toString(), false, uid));
         IOException e = assertThrows(IOException.class,
-                () -> Folders.checkedParent("hostgauge.tmpdir", toOpen.toString(), false, uid));
+                () -> Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toOpen.toString(), false, uid));
         assertTrue(e.getMessage().contains(open.toRealPath() + " can be written by other users (mode 0777)"),
                 e.getMessage());
     }
@@ -130,18 +133,12 @@ class LoaderPartsTest {
 
     /** A folder that the file system refuses is named with its label, as every reason is. */
     @Test
-    void aRefusedFolderIsNamedWithItsLabel() throws IOException {
-        String cache = System.getenv("XDG_CACHE_HOME");
-        org.junit.jupiter.api.Assumptions.assumeTrue(cache == null || !cache.startsWith("/"),
-                "XDG_CACHE_HOME names the cache folder here");
-        String home = System.getProperty("user.home");
-        System.setProperty("user.home", "/proc/self");  // where no folder can be made
-        try {
-            IOException e = assertThrows(IOException.class, () -> Folders.parent(2, null, Folders.uid()));
-            assertTrue(e.getMessage().startsWith("the cache folder /proc/self/.cache: "), e.getMessage());
-        } finally {
-            System.setProperty("user.home", home);
-        }
+    void aRefusedFolderIsNamedWithItsLabel() {
+        // user.home where no folder can be made
+        Map<String, String> settings = Collections.singletonMap("user.home", "/proc/self");
+        IOException e = assertThrows(IOException.class,
+                () -> Folders.parent(FileSystems.getDefault(), settings, 2, null, Folders.uid()));
+        assertTrue(e.getMessage().startsWith("the cache folder /proc/self/.cache: "), e.getMessage());
     }
 
     /**
