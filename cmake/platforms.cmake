@@ -21,6 +21,11 @@
 #   platform_named       the machine as the pom's description names it
 # "-" where a column does not apply.
 include_guard(GLOBAL)
+# The roots that scripts/setup and the tests make: other releases' tools (tools-<release>), the
+# emulated targets' libraries and JVMs (<debian>), the tests' Debian userlands (debian-<suite>).
+# In the cache: seen in every directory, whichever included this file first.
+get_filename_component(roots ${CMAKE_CURRENT_LIST_DIR}/../build/roots ABSOLUTE)
+set(HOSTGAUGE_ROOTS ${roots} CACHE INTERNAL "the roots' folder")
 
 function(hostgauge_platform_rows out)
     file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/platforms.txt rows REGEX "^[a-z]")
@@ -154,7 +159,7 @@ function(hostgauge_jvm out preset)
     if(NOT platform_jvm_release STREQUAL "-")
         set(jvm /usr/lib/jvm/java-${platform_jvm_release}-openjdk-${platform_debian}/bin/java)
     endif()
-    get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../build/roots/${platform_debian} ABSOLUTE)
+    set(root ${HOSTGAUGE_ROOTS}/${platform_debian})
     if(NOT platform_qemu STREQUAL "-" AND EXISTS ${root}/.complete)
         set(jvm ${root}${jvm})
     endif()

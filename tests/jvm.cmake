@@ -1,12 +1,11 @@
 # The library on a real JVM of the target (from the platform table; under qemu-user for the
 # emulated targets): the reference class, JUnit 5 tests and variant classes, registered with
-# hostgauge_jvm_test (tests/jvm-test.cmake). Under the emulator the JDK starts processes through a
-# helper program of the target by default, which the kernel cannot exec without a binfmt handler,
-# and a plain fork and exec of the listing program needs none.
+# hostgauge_jvm_test (tests/jvm-test.cmake), with the emulated JVM's options under the emulator
+# (tests/settings.cmake).
 hostgauge_jvm(HOSTGAUGE_JVM ${HOSTGAUGE_PLATFORM})
 set(HOSTGAUGE_JVM_OPTIONS)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(HOSTGAUGE_JVM_OPTIONS -Djdk.lang.Process.launchMechanism=FORK)
+    set(HOSTGAUGE_JVM_OPTIONS ${HOSTGAUGE_EMULATED_JVM_OPTIONS})
 endif()
 if(NOT EXISTS "${HOSTGAUGE_JVM}")
     message(FATAL_ERROR "no JVM for ${HOSTGAUGE_ARCH} at '${HOSTGAUGE_JVM}' (scripts/setup test installs it)")
@@ -55,7 +54,7 @@ foreach(locale C de_DE.UTF-8)
         set(language en)
     endif()
     hostgauge_jvm_test(fixtures ${suite} SUFFIX _${language}
-        BEFORE ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+        BEFORE ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
                env LANG=${locale} LC_ALL=${locale}
         OPTIONS -Dhostgauge.language=${language})
 endforeach()
@@ -83,7 +82,7 @@ else()
     set(jvm_soak_rounds 250)
 endif()
 hostgauge_jvm_test(soak ${suite}
-    BEFORE ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+    BEFORE ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
     OPTIONS -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.soak.rounds=${jvm_soak_rounds})
 if(run_target)
     set_tests_properties(jvm_soak PROPERTIES RUN_SERIAL ON)

@@ -19,10 +19,10 @@ else()
     set(jvm_limit 60)
 endif()
 
-set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
-# The sample listings (15.5; 300, 120, 180) mounted over the real programs.
-set(HOSTGAUGE_SAMPLE_BINDS --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
-                           --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free --)
+include(${CMAKE_CURRENT_SOURCE_DIR}/settings.cmake)
+# The headers that suites share: what a host must find as it left it, fixtures mounted over programs.
+add_library(hostgauge_test_support INTERFACE)
+target_include_directories(hostgauge_test_support INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 
 if(NOT HOSTGAUGE_SANITIZE)
     add_test(NAME linux_library_form
@@ -33,14 +33,15 @@ endif()
 add_executable(unit_tests
     unit/line_reader_test.cpp unit/handlers_test.cpp unit/capture_test.cpp)
 target_link_libraries(unit_tests PRIVATE
-    hostgauge_capture hostgauge_spawn hostgauge_parsers GTest::gtest_main)
+    hostgauge_capture hostgauge_spawn hostgauge_parsers hostgauge_test_support GTest::gtest_main)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
 # The ways a child is made when posix_spawn fails, with a posix_spawn of the test's own.
 add_executable(spawn_fallbacks_test unit/spawn_fallbacks_test.cpp)
 target_link_libraries(spawn_fallbacks_test PRIVATE
-    hostgauge_capture hostgauge_spawn hostgauge_parsers GTest::gtest_main ${CMAKE_DL_LIBS})
+    hostgauge_capture hostgauge_spawn hostgauge_parsers hostgauge_test_support GTest::gtest_main
+    ${CMAKE_DL_LIBS})
 gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
 
@@ -66,8 +67,7 @@ hostgauge_native_tool(standin)
 
 # The probes at their fixed paths, with fixture programs mounted over /bin/ps and /usr/bin/free.
 add_executable(probe_paths_test paths/probe_paths_test.cpp)
-target_link_libraries(probe_paths_test PRIVATE hostgauge GTest::gtest_main)
-target_include_directories(probe_paths_test PRIVATE paths unit)
+target_link_libraries(probe_paths_test PRIVATE hostgauge hostgauge_test_support GTest::gtest_main)
 hostgauge_add_test(probe_paths ${quick_limit}
     ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:probe_paths_test>)
 set_tests_properties(probe_paths PROPERTIES SKIP_RETURN_CODE 77
@@ -88,8 +88,7 @@ else()
     set(diag_host_command $<TARGET_FILE:diag_host>)
 endif()
 add_executable(diagnostics_test diagnostics/diagnostics_test.cpp)
-target_link_libraries(diagnostics_test PRIVATE GTest::gtest_main)
-target_include_directories(diagnostics_test PRIVATE paths)
+target_link_libraries(diagnostics_test PRIVATE hostgauge_test_support GTest::gtest_main)
 hostgauge_add_test(diagnostics ${quick_limit}
     ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${run_target} $<TARGET_FILE:diagnostics_test>)
 set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
@@ -100,32 +99,32 @@ set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
 if(NOT HOSTGAUGE_SANITIZE)
     add_executable(interposing_host binding/interposing_host.cpp)
     target_link_libraries(interposing_host PRIVATE hostgauge ${CMAKE_DL_LIBS})
-    target_include_directories(interposing_host PRIVATE bridge unit)
+    target_include_directories(interposing_host PRIVATE bridge)
+    target_link_libraries(interposing_host PRIVATE hostgauge_test_support)
     target_link_libraries(interposing_host PRIVATE hostgauge_jni)
     set_target_properties(interposing_host PROPERTIES ENABLE_EXPORTS ON)
     hostgauge_add_test(interposing_host ${quick_limit}
-        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
                 ${run_target} $<TARGET_FILE:interposing_host>)
     set_tests_properties(interposing_host PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # Many threads, many calls: every reading right, nothing left behind.
 add_executable(soak_host soak/soak_host.cpp)
-target_link_libraries(soak_host PRIVATE hostgauge)
-target_include_directories(soak_host PRIVATE unit)
+target_link_libraries(soak_host PRIVATE hostgauge hostgauge_test_support)
 hostgauge_add_test(soak_native ${soak_limit}
-    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} ${run_target} $<TARGET_FILE:soak_host> 16 ${soak_rounds} ${soak_emulated})
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} -- ${run_target} $<TARGET_FILE:soak_host> 16 ${soak_rounds} ${soak_emulated})
 hostgauge_add_test(soak_signal_storm ${soak_limit}
-    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
             ${run_target} $<TARGET_FILE:soak_host> 8 100 --signal-storm ${soak_emulated})
 hostgauge_add_test(soak_sigchld_ignored ${soak_limit}
-    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+    ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
             ${run_target} $<TARGET_FILE:soak_host> 8 100 --ignore-sigchld ${soak_emulated})
 # valgrind runs the machine's own code only: not under an emulator.
 find_program(HOSTGAUGE_VALGRIND valgrind)
 if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE AND NOT run_target)
     hostgauge_add_test(soak_valgrind ${soak_limit}
-        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
                 ${HOSTGAUGE_VALGRIND} --error-exitcode=1 --leak-check=full
                 --errors-for-leak-kinds=definite,indirect -q $<TARGET_FILE:soak_host> 4 25)
     set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77)
@@ -138,8 +137,7 @@ endif()
 
 # The probes and diagnostics when no process can be created.
 add_executable(no_process_test nofork/no_process_test.cpp)
-target_link_libraries(no_process_test PRIVATE hostgauge GTest::gtest_main)
-target_include_directories(no_process_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+target_link_libraries(no_process_test PRIVATE hostgauge hostgauge_test_support GTest::gtest_main)
 hostgauge_add_test(no_process ${quick_limit} ${nofork} ${run_target} $<TARGET_FILE:no_process_test>)
 # Every creation refused with EPERM, as some sandboxes do: still "no child", with the message.
 hostgauge_add_test(no_process_eperm ${quick_limit}
@@ -149,8 +147,7 @@ set_tests_properties(no_process no_process_eperm PROPERTIES ENVIRONMENT "ASAN_OP
 
 # posix_spawn's clones refused with EPERM, a plain fork allowed: the readings come through it.
 add_executable(refused_spawn_test nofork/refused_spawn_test.cpp)
-target_link_libraries(refused_spawn_test PRIVATE hostgauge GTest::gtest_main)
-target_include_directories(refused_spawn_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+target_link_libraries(refused_spawn_test PRIVATE hostgauge hostgauge_test_support GTest::gtest_main)
 # Under an emulator clone3 refused would refuse the emulator's own threads: the vfork case only.
 set(refused_modes vfork-eperm)
 if(NOT run_target)
@@ -158,7 +155,7 @@ if(NOT run_target)
 endif()
 foreach(mode ${refused_modes})
     hostgauge_add_test(refused_spawn_${mode} ${quick_limit}
-        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS}
+        ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
                 ${nofork} --${mode} ${run_target} $<TARGET_FILE:refused_spawn_test>)
     set_tests_properties(refused_spawn_${mode} PROPERTIES SKIP_RETURN_CODE 77
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
@@ -169,8 +166,7 @@ endforeach()
 if(NOT run_target)
     add_executable(refused_poll_test nofork/refused_poll_test.cpp)
     target_link_libraries(refused_poll_test PRIVATE
-        hostgauge_capture hostgauge_spawn hostgauge_parsers GTest::gtest_main)
-    target_include_directories(refused_poll_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+        hostgauge_capture hostgauge_spawn hostgauge_parsers hostgauge_test_support GTest::gtest_main)
     hostgauge_add_test(refused_poll ${quick_limit}
         ${nofork} --poll-eperm $<TARGET_FILE:refused_poll_test>)
     set_tests_properties(refused_poll PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

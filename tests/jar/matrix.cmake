@@ -24,7 +24,7 @@ foreach(entry ${matrix_roots})
     list(GET entry 0 suite)
     list(GET entry 1 packages)
     string(REPLACE " " ";" packages "${packages}")
-    set(root_${suite} ${CMAKE_SOURCE_DIR}/build/roots/debian-${suite})
+    set(root_${suite} ${HOSTGAUGE_ROOTS}/debian-${suite})
     # Some 30-60 s each from the mirror; kept between runs of one clone.
     add_test(NAME matrix_root_${suite}
         COMMAND ${scripts}/time-limit 900 ${scripts}/make-root ${root_${suite}} ${suite} amd64,i386 ${packages})
@@ -35,7 +35,6 @@ endforeach()
 # native of the JVM's width from build/dist.
 set(jvm_tests ${CMAKE_SOURCE_DIR}/build/linux-x64/java)
 set(nofork ${CMAKE_SOURCE_DIR}/build/linux-x64/tests/nofork)
-set(samples --bind ${fixtures}/ps-sample /bin/ps --bind ${fixtures}/free-sample /usr/bin/free)
 # Debian 12's JUnit console carries a report listener built for Java 11, which Java 8 cannot even
 # load: Java 8 runs a copy without it.
 set(junit_java8 ${CMAKE_CURRENT_BINARY_DIR}/junit-java8.jar)
@@ -70,14 +69,14 @@ foreach(entry ${matrix_jvms})
     # With the release's own ps and free, with the fixtures over them, with no process possible.
     hostgauge_jvm_test(contract ${jvm_suite} BEFORE ${in_root} --)
     hostgauge_jvm_test(fixtures ${jvm_suite}
-        BEFORE ${in_root} ${samples} -- env LANG=C LC_ALL=C
+        BEFORE ${in_root} ${HOSTGAUGE_SAMPLE_BINDS} -- env LANG=C LC_ALL=C
         PROPERTIES -Dhostgauge.language=en)
     hostgauge_jvm_test(no_process ${jvm_suite} REQUIRES ${nofork}
         BEFORE ${scripts}/expect-output "Non riesco a fare la fork" -- ${in_root} --launcher ${nofork} --)
     # The jar's own tests, and the jar alone with the fixtures, leaving no file.
     hostgauge_jvm_test(loader ${jar_tests} BEFORE ${in_root} --)
     hostgauge_jvm_test(alone ${jar_tests}
-        BEFORE ${scripts}/leaves-no-file ${work}/${name}-alone -- ${in_root} ${samples} --
+        BEFORE ${scripts}/leaves-no-file ${work}/${name}-alone -- ${in_root} ${HOSTGAUGE_SAMPLE_BINDS} --
         PROPERTIES -Djava.io.tmpdir=${work}/${name}-alone)
     foreach(tag contract fixtures no_process loader alone)
         set_tests_properties(${name}_${tag} PROPERTIES FIXTURES_REQUIRED matrix_${suite})

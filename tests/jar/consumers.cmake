@@ -1,0 +1,27 @@
+# The jar as its users take it: an application module linked by jlink, an OSGi bundle, a Maven
+# and a Gradle project, signed files, a shaded jar.
+get_filename_component(jdk_bin ${jvm_x86_64} DIRECTORY)
+# An application module that requires hostgauge, linked by jlink into a runtime of its own.
+hostgauge_add_test(jar_jlink ${limit} ${scripts}/check-jlink ${jdk_bin} ${jar} ${work}/jlink)
+# The jar as an OSGi bundle in Debian's Felix, imported by a second bundle that takes a reading.
+hostgauge_add_test(jar_osgi ${limit} ${scripts}/check-osgi ${jdk_bin} ${jar} ${CMAKE_SOURCE_DIR} ${work}/osgi)
+set_tests_properties(jar_osgi PROPERTIES SKIP_RETURN_CODE 77)
+# A project that declares the dependency, built by Debian's Maven with its own plugins and no
+# network, resolves the artifact from build/dist/maven (checksums checked) and takes a reading.
+hostgauge_add_test(maven_consumer 120
+    ${scripts}/maven-consumer ${CMAKE_SOURCE_DIR} ${HOSTGAUGE_MAVEN_REPO} ${PROJECT_VERSION}
+    ${CMAKE_CURRENT_BINARY_DIR}/maven-consumer)
+# The same with Debian's Gradle.
+hostgauge_add_test(gradle_consumer 120
+    ${scripts}/check-gradle ${CMAKE_SOURCE_DIR} ${HOSTGAUGE_MAVEN_REPO} ${PROJECT_VERSION}
+    ${CMAKE_CURRENT_BINARY_DIR}/gradle-consumer)
+set_tests_properties(gradle_consumer PROPERTIES SKIP_RETURN_CODE 77)
+# Signed Maven files with a throwaway key, and the pom with a publisher's details.
+hostgauge_add_test(maven_signed 120
+    ${scripts}/check-signed-maven ${CMAKE_SOURCE_DIR} ${jar} ${PROJECT_VERSION} ${jdk_bin}
+    ${CMAKE_CURRENT_BINARY_DIR}/maven-signed)
+set_tests_properties(maven_signed PROPERTIES SKIP_RETURN_CODE 77)
+# The same program with hostgauge shaded into its jar and relocated (maven-shade-plugin).
+hostgauge_add_test(maven_shaded 120
+    ${scripts}/maven-consumer ${CMAKE_SOURCE_DIR} ${HOSTGAUGE_MAVEN_REPO} ${PROJECT_VERSION}
+    ${CMAKE_CURRENT_BINARY_DIR}/maven-shaded shaded)

@@ -1,0 +1,11 @@
+# What the presets' tests and the jar's tests share, set once.
+include_guard(GLOBAL)
+set(HOSTGAUGE_FIXTURES ${CMAKE_CURRENT_LIST_DIR}/fixtures)
+# The sample listings (15.5; 300, 120, 180) mounted over the real programs, for
+# tests/scripts/in-mount-namespace (the caller ends the list with --).
+set(HOSTGAUGE_SAMPLE_BINDS --bind ${HOSTGAUGE_FIXTURES}/ps-sample /bin/ps
+                           --bind ${HOSTGAUGE_FIXTURES}/free-sample /usr/bin/free)
+# A JVM under qemu-user: the JDK starts processes through a helper program of the target by
+# default, which the kernel cannot exec without a binfmt handler; a plain fork and exec of the
+# listing program needs none.
+set(HOSTGAUGE_EMULATED_JVM_OPTIONS -Djdk.lang.Process.launchMechanism=FORK)
