@@ -51,7 +51,7 @@ file(WRITE ${STAGE}.manifest
     "Multi-Release: true\n"
     "Bundle-License: Apache-2.0\n"
     "Bundle-ManifestVersion: 2\n"
-    "Bundle-SymbolicName: org.hostgauge.hostgauge\n"
+    "Bundle-SymbolicName: ${GROUP}.${ARTIFACT}\n"
     "Bundle-Name: hostgauge\n"
     "Bundle-Version: ${VERSION}\n"
     "Export-Package: Vellaroska;version=\"${VERSION}\",hostgauge.loader;version=\"${VERSION}\"\n"

@@ -35,6 +35,7 @@ endforeach()
 add_custom_target(jar ALL
     COMMAND ${CMAKE_COMMAND}
             -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DVERSION=${PROJECT_VERSION}
+            -DGROUP=${HOSTGAUGE_MAVEN_GROUP} -DARTIFACT=${HOSTGAUGE_MAVEN_ARTIFACT}
             -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCLASSES=${java_out}/classes
             -DSTAGE=${CMAKE_BINARY_DIR}/stage -DDIST=${HOSTGAUGE_DIST} -DJAR=${HOSTGAUGE_JAR_FILE}
             "-DNATIVES=${native_args}"
