@@ -272,14 +272,15 @@ final class Folders {
         Leftovers.cleanFresh(parent, own, uid, given, suffix, System.currentTimeMillis());
         for (int k = 1; k <= FRESH_NAMES; k++) {
             try {
-                return Files.createDirectory(parent.resolve(own + "-" + k), ownerOnly(parent.getFileSystem(), true));
+                Path dir = parent.resolve(own + "-" + k);
+                return Files.createDirectory(dir, ownerOnly(parent.getFileSystem(), true));
             } catch (IOException e) {
                 if (e instanceof FileAlreadyExistsException) continue;
                 throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
             }
         }
-        throw new IOException(taken + "; so are the " + FRESH_NAMES + " names beside it, " + own + "-1 to "
-                + own + "-" + FRESH_NAMES);
+        throw new IOException(taken + "; so are the " + FRESH_NAMES + " names beside it, " + own
+                + "-1 to " + own + "-" + FRESH_NAMES);
     }
 
     /**
@@ -345,7 +346,9 @@ final class Folders {
     static String foreignOwner(Path dir, Map<String, String> given) {
         UserPrincipal owner;
         try {
-            if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) return dir + " is not a folder (a link?)";
+            if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) {
+                return dir + " is not a folder (a link?)";
+            }
             owner = Files.getOwner(dir, LinkOption.NOFOLLOW_LINKS);
         } catch (IOException | RuntimeException e) {
             // instanceof, not a catch clause, which would load the class in every JVM
@@ -359,8 +362,8 @@ final class Folders {
                     .lookupPrincipalByName(account(given));
             if (owner.equals(me)) return null;
         } catch (IOException | RuntimeException unknown) {
-            return dir + " belongs to " + name + ", and the account " + account(given) + " cannot be looked up ("
-                    + Attempts.reason(unknown) + ")";
+            return dir + " belongs to " + name + ", and the account " + account(given)
+                    + " cannot be looked up (" + Attempts.reason(unknown) + ")";
         }
         return dir + " belongs to " + name;
     }

@@ -70,8 +70,10 @@ final class Leftovers {
                 if (uid >= 0) {
                     Map<String, Object> a = Files.readAttributes(dir, "unix:uid,isDirectory",
                             LinkOption.NOFOLLOW_LINKS);
-                    if (!(Boolean) a.get("isDirectory") || ((Number) a.get("uid")).longValue() != uid) continue;
-                } else if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS) || Folders.foreignOwner(dir, given) != null) {
+                    if (!(Boolean) a.get("isDirectory")) continue;
+                    if (((Number) a.get("uid")).longValue() != uid) continue;
+                } else if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)
+                        || Folders.foreignOwner(dir, given) != null) {
                     continue;
                 }
                 if (!stale(dir, now)) continue;

@@ -36,8 +36,8 @@ import java.util.zip.ZipFile;
  *
  * <p>What a load costs a fresh JVM is mostly the classes it reads and verifies, some 0.4 ms each
  * (measured on JDK 17): the common route reads this class, {@code Platforms} and {@code Folders};
- * {@code Leftovers} only when the folder holds something, {@code Attempts} only when something
- * fails.
+ * {@code Leftovers} only when the folder holds something or is taken, {@code Attempts} only when
+ * something fails.
  */
 public final class NativeLoader {
     /** A native library file to load instead of any other. */
