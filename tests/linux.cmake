@@ -98,10 +98,9 @@ set_tests_properties(diagnostics PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
 # links the library statically into the host.
 if(NOT HOSTGAUGE_SANITIZE)
     add_executable(interposing_host binding/interposing_host.cpp)
-    target_link_libraries(interposing_host PRIVATE hostgauge ${CMAKE_DL_LIBS})
+    target_link_libraries(interposing_host PRIVATE
+        hostgauge hostgauge_jni hostgauge_test_support ${CMAKE_DL_LIBS})
     target_include_directories(interposing_host PRIVATE bridge)
-    target_link_libraries(interposing_host PRIVATE hostgauge_test_support)
-    target_link_libraries(interposing_host PRIVATE hostgauge_jni)
     set_target_properties(interposing_host PROPERTIES ENABLE_EXPORTS ON)
     hostgauge_add_test(interposing_host ${quick_limit}
         ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --

@@ -68,15 +68,14 @@ final class Folders {
     }
 
     /**
-     * The folder for a copy in the i-th parent: the user's own ({@link #ownName}), made
-     * owner-only if missing, or a fresh one of another name when that is taken.
+     * The folder for a copy in the i-th parent: the user's own, named {@code own} ({@link
+     * #ownName}), made owner-only if missing, or a fresh one of another name when that is taken.
      *
      * @throws IOException saying why this parent cannot serve
      */
     static Path copyFolder(FileSystem fs, Map<String, String> given, int i, String named, long uid,
-            String suffix) throws IOException {
+            String own, String suffix) throws IOException {
         Path parent = parent(fs, given, i, named, uid);
-        String own = ownName(uid, given);
         Path dir = parent.resolve(own);
         String taken = ownFolder(dir, uid, given);
         if (taken == null) return dir;

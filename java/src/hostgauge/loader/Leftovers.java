@@ -67,16 +67,16 @@ final class Leftovers {
         for (int k = 1; k <= Folders.FRESH_NAMES; k++) {
             try {
                 Path dir = parent.resolve(own + "-" + k);
+                // Age first (an absent name throws): Windows looks the account up for the owner.
+                if (!stale(dir, now)) continue;
                 if (uid >= 0) {
                     Map<String, Object> a = Files.readAttributes(dir, "unix:uid,isDirectory",
                             LinkOption.NOFOLLOW_LINKS);
                     if (!(Boolean) a.get("isDirectory")) continue;
                     if (((Number) a.get("uid")).longValue() != uid) continue;
-                } else if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)
-                        || Folders.foreignOwner(dir, given) != null) {
+                } else if (Folders.foreignOwner(dir, given) != null) {
                     continue;
                 }
-                if (!stale(dir, now)) continue;
                 String[] inside = list(dir);
                 boolean onlyCopies = true;
                 for (String entry : inside) onlyCopies &= isCopyName(entry, suffix);

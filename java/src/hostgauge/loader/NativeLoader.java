@@ -227,7 +227,7 @@ public final class NativeLoader {
             Path dir = null;
             freshFolder = false;
             try {
-                dir = Folders.copyFolder(fs, null, i, named, uid, suffix);
+                dir = Folders.copyFolder(fs, null, i, named, uid, own, suffix);
                 // A folder of another name than the user's own is fresh: it goes with the copy.
                 freshFolder = !dir.getFileName().toString().equals(own);
                 for (int write = 0; ; write++) {

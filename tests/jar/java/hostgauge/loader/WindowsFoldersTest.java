@@ -98,7 +98,7 @@ class WindowsFoldersTest {
                 oldCopy(theirs);
                 ownedBy(theirs, (String) c[0]);
             }
-            Path dir = Folders.copyFolder(fs, BOB, 0, null, NO_UID, ".dll");
+            Path dir = Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll");
             assertEquals(temp.resolve((Boolean) c[1] ? own : own + "-1"), dir, "made by " + c[0]);
             if (c[1] == Boolean.FALSE) {
                 assertTrue(Files.exists(theirs.resolve("hostgauge-5.dll")), "nothing of " + c[0] + "'s removed");
@@ -109,9 +109,9 @@ class WindowsFoldersTest {
         Path temp = fs.getPath(TEMP);
         Path elsewhere = Files.createDirectory(temp.resolve("elsewhere"));
         Files.createSymbolicLink(temp.resolve(own), elsewhere);
-        assertEquals(temp.resolve(own + "-1"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, ".dll"));
+        assertEquals(temp.resolve(own + "-1"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"));
         Files.createFile(fs.getPath(LOCAL).resolve(own));
-        assertEquals(fs.getPath(LOCAL).resolve(own + "-1"), Folders.copyFolder(fs, BOB, 1, null, NO_UID, ".dll"));
+        assertEquals(fs.getPath(LOCAL).resolve(own + "-1"), Folders.copyFolder(fs, BOB, 1, null, NO_UID, own, ".dll"));
     }
 
     /** The fresh folders: bob's old ones go, anyone else's stay, and a parent full of them gives way. */
@@ -129,17 +129,17 @@ class WindowsFoldersTest {
         oldCopy(theirs);
         Files.setLastModifiedTime(theirs, FileTime.fromMillis(System.currentTimeMillis() - HOUR));
 
-        assertEquals(old, Folders.copyFolder(fs, BOB, 0, null, NO_UID, ".dll"), "the old one, emptied, made afresh");
+        assertEquals(old, Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"), "the old one, emptied, made afresh");
         try (java.util.stream.Stream<Path> inside = Files.list(old)) {
             assertEquals(0, inside.count());
         }
-        assertEquals(temp.resolve(own + "-4"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, ".dll"));
+        assertEquals(temp.resolve(own + "-4"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"));
         assertTrue(Files.exists(young) && Files.exists(theirs.resolve("hostgauge-5.dll")));
 
         for (int k = 5; k <= Folders.FRESH_NAMES; k++) {
             ownedBy(Files.createDirectory(temp.resolve(own + "-" + k)), "CORP\\mallory");
         }
-        IOException e = assertThrows(IOException.class, () -> Folders.copyFolder(fs, BOB, 0, null, NO_UID, ".dll"));
+        IOException e = assertThrows(IOException.class, () -> Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"));
         assertEquals(temp.resolve(own) + " belongs to CORP\\mallory; so are the 16 names beside it, " + own
                 + "-1 to " + own + "-16", e.getMessage());
     }
