@@ -48,7 +48,9 @@ function(hostgauge_jvm_test tag)
         ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/scripts/jvm-checked ${checks} --
         ${arg_BEFORE} ${arg_JVM} -Xcheck:jni ${arg_PROPERTIES} ${arg_OPTIONS}
         -jar ${junit} ${HOSTGAUGE_JUNIT_OPTIONS} --include-tag ${tag} -cp ${arg_CLASSES} --scan-classpath ${arg_SCAN})
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    # A JVM keeps more than one processor busy (its compilers and collector; under qemu, the
+    # emulator's forks): two of CTest's slots, so that the tests around it do not starve it.
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 PROCESSORS 2)
     set_property(GLOBAL APPEND PROPERTY "HOSTGAUGE_JVM_TAGS ${arg_SCAN}" ${tag})
 endfunction()
 

@@ -5,11 +5,15 @@
 include(GoogleTest)
 set(run_target ${CMAKE_CROSSCOMPILING_EMULATOR})
 # Under the emulator every child is a fork of the whole emulator, some twenty times the cost of
-# a native spawn: the soaks run fewer rounds there, alone. x86 and x86-64 run the full volume.
+# a native spawn: the soaks run fewer rounds there. x86 and x86-64 run the full volume.
 # Time limits, a few times the longest run measured (natively 1-7 s for a soak or a JVM suite;
-# under qemu, four suites at once, 7-12 s for a soak and 20-40 s for a JVM suite).
+# under qemu 7-12 s for a soak and 20-40 s for a JVM suite), in seconds of a processor's fair
+# share (tests/scripts/time-limit). A soak's threads keep several processors busy: CTest counts
+# it as four (PROCESSORS), so that the tests around it do not starve it.
 set(quick_limit 30)
 set(soak_limit 60)
+# GoogleTest's cases run under CTest's timeout alone: the quick limit's backstop.
+hostgauge_backstop(case_timeout ${quick_limit})
 if(run_target)
     set(soak_emulated --emulated)
     set(soak_rounds 100)
@@ -35,7 +39,7 @@ add_executable(unit_tests
 target_link_libraries(unit_tests PRIVATE
     hostgauge_capture hostgauge_spawn hostgauge_parsers hostgauge_test_support GTest::gtest_main)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
+    PROPERTIES TIMEOUT ${case_timeout} ${HOSTGAUGE_EMULATED_LABEL})
 
 # The ways a child is made when posix_spawn fails, with a posix_spawn of the test's own.
 add_executable(spawn_fallbacks_test unit/spawn_fallbacks_test.cpp)
@@ -43,14 +47,14 @@ target_link_libraries(spawn_fallbacks_test PRIVATE
     hostgauge_capture hostgauge_spawn hostgauge_parsers hostgauge_test_support GTest::gtest_main
     ${CMAKE_DL_LIBS})
 gtest_discover_tests(spawn_fallbacks_test DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
+    PROPERTIES TIMEOUT ${case_timeout} ${HOSTGAUGE_EMULATED_LABEL})
 
 # The entry points with scripted probes and a JNI environment of the tests' own.
 add_executable(bridge_tests bridge/bridge_test.cpp)
 target_link_libraries(bridge_tests PRIVATE hostgauge_bridge GTest::gtest_main)
 target_link_libraries(bridge_tests PRIVATE hostgauge_jni)
 gtest_discover_tests(bridge_tests DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${quick_limit} ${HOSTGAUGE_EMULATED_LABEL})
+    PROPERTIES TIMEOUT ${case_timeout} ${HOSTGAUGE_EMULATED_LABEL})
 
 # A distribution's build runs these alone, at build time (debian/rules): the rest needs JVMs,
 # fixtures mounted in namespaces and emulators that a build daemon does not have.
@@ -129,10 +133,7 @@ if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE AND NOT run_target)
     set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTIES
-    SKIP_RETURN_CODE 77)
-if(run_target)
-    set_tests_properties(soak_native PROPERTIES RUN_SERIAL ON)
-endif()
+    SKIP_RETURN_CODE 77 PROCESSORS 4)
 
 # The probes and diagnostics when no process can be created.
 add_executable(no_process_test nofork/no_process_test.cpp)

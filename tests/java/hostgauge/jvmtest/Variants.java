@@ -41,16 +41,25 @@ public final class Variants {
     }
 
     /**
-     * A fresh copy of the library for the calling variant: one library file can be bound to only
-     * one class loader.
+     * A fresh copy of the library for the calling variant, beside the variants in the build tree:
+     * one library file can be bound to only one class loader. The variant discards it once loaded.
      */
     public static String libraryCopy() {
         try {
             Path lib = Paths.get(System.getProperty("hostgauge.test.library"));
-            Path copy = Files.createTempFile("hostgauge-variant-", ".so");
-            copy.toFile().deleteOnExit();
+            Path copy = Files.createTempFile(Paths.get(System.getProperty("hostgauge.variants")),
+                    "hostgauge-variant-", ".so");
             Files.copy(lib, copy, StandardCopyOption.REPLACE_EXISTING);
             return copy.toString();
+        } catch (IOException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /** Removes a copy: a library stays mapped once loaded, and a JVM killed later leaves nothing. */
+    public static void discard(String copy) {
+        try {
+            Files.deleteIfExists(Paths.get(copy));
         } catch (IOException e) {
             throw new IllegalStateException(e);
         }

@@ -3,7 +3,12 @@ package Vellaroska;
 /** The fields come from the superclass. */
 public class GestoreNative extends Base {
     static {
-        System.load(hostgauge.jvmtest.Variants.libraryCopy());
+        String copy = hostgauge.jvmtest.Variants.libraryCopy();
+        try {
+            System.load(copy);
+        } finally {
+            hostgauge.jvmtest.Variants.discard(copy);
+        }
     }
 
     public native float getCpuNative();

@@ -3,7 +3,12 @@ package Vellaroska;
 /** No memUsed field. */
 public class GestoreNative {
     static {
-        System.load(hostgauge.jvmtest.Variants.libraryCopy());
+        String copy = hostgauge.jvmtest.Variants.libraryCopy();
+        try {
+            System.load(copy);
+        } finally {
+            hostgauge.jvmtest.Variants.discard(copy);
+        }
     }
 
     public float cpu;

@@ -3,7 +3,12 @@ package Vellaroska;
 /** Everything declared static: the entry points then receive the class object. */
 public class GestoreNative {
     static {
-        System.load(hostgauge.jvmtest.Variants.libraryCopy());
+        String copy = hostgauge.jvmtest.Variants.libraryCopy();
+        try {
+            System.load(copy);
+        } finally {
+            hostgauge.jvmtest.Variants.discard(copy);
+        }
     }
 
     public static float cpu;
