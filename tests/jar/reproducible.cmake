@@ -2,6 +2,8 @@
 # Two runs of scripts/package, each with its own root of another release's tools and the Debian
 # builds' unit tests: some 60 s each on 15 processors, 250 s on two.
 hostgauge_add_test(jar_reproducible 900 ${scripts}/check-reproducible ${CMAKE_SOURCE_DIR})
+# Its builds keep the machine busy: room for four in the tests around it.
+set_tests_properties(jar_reproducible PROPERTIES PROCESSORS 4)
 
 # Where the packages' date comes from: SOURCE_DATE_EPOCH, the clone, or the export's stamp.
 hostgauge_add_test(source_date 60 ${scripts}/check-source-date ${CMAKE_SOURCE_DIR})
