@@ -5,7 +5,8 @@
 # CTest's own listing of its tree (--show-only=json-v1), named PRESET/NAME, its fixtures and
 # dependencies named the same way, and labelled with its preset. Resource locks keep their names:
 # they stand for what the machine has once (a root under build/roots), whichever preset locks it.
-# A test with no cost of its own yet starts in the order of its time limit, the longest first.
+# A test with no cost of its own yet starts in the order of what its limit may take of the machine
+# (its timeout times its processors), the most first.
 # Usage: cmake -DOUT=DIR -DPRESETS="PRESET=BUILD_DIR;..." -P tests/combine.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT OUT OR NOT PRESETS)
@@ -97,6 +98,7 @@ foreach(entry ${PRESETS})
         set(labels ${preset})
         set(has_cost FALSE)
         set(limit 0)
+        set(processors 1)
         string(JSON props ERROR_VARIABLE none GET "${test}" properties)
         if(NOT none)
             string(JSON props_n LENGTH "${props}")
@@ -119,14 +121,17 @@ foreach(entry ${PRESETS})
                     if(property STREQUAL "COST")
                         set(has_cost TRUE)
                     elseif(property STREQUAL "TIMEOUT")
-                        set(limit ${value})
+                        string(REGEX REPLACE "[.].*" "" limit "${value}")
+                    elseif(property STREQUAL "PROCESSORS")
+                        string(REGEX REPLACE "[.].*" "" processors "${value}")
                     endif()
                     string(APPEND properties " ${property} ${arg}")
                 endforeach()
             endif()
         endif()
         if(NOT has_cost)
-            string(APPEND properties " COST ${limit}")
+            math(EXPR cost "${limit} * ${processors}")
+            string(APPEND properties " COST ${cost}")
         endif()
         bracket("${labels}" labels)
         string(APPEND properties " LABELS ${labels}")
