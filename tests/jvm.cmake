@@ -75,7 +75,7 @@ hostgauge_jvm_test(inherited_descriptors ${suite}
            --bind ${standin} /usr/bin/free --
            env HOSTGAUGE_STANDIN=inherited)
 
-# Fewer rounds under the emulator, and four processors' room (see soak_native).
+# Fewer rounds under the emulator (see soak_native).
 if(run_target)
     set(jvm_soak_rounds 60)
 else()
@@ -84,6 +84,5 @@ endif()
 hostgauge_jvm_test(soak ${suite}
     BEFORE ${HOSTGAUGE_TEST_SCRIPTS}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
     OPTIONS -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Dhostgauge.soak.rounds=${jvm_soak_rounds})
-set_tests_properties(jvm_soak PROPERTIES PROCESSORS 4)
 # Every tag of the JVM tests runs, and every run has its tag.
 hostgauge_check_tags(${CMAKE_CURRENT_SOURCE_DIR}/java ${java_out}/tests.jar)

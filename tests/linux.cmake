@@ -8,8 +8,9 @@ set(run_target ${CMAKE_CROSSCOMPILING_EMULATOR})
 # a native spawn: the soaks run fewer rounds there. x86 and x86-64 run the full volume.
 # Time limits, a few times the longest run measured (natively 1-7 s for a soak or a JVM suite;
 # under qemu 7-12 s for a soak and 20-40 s for a JVM suite), in seconds of a processor's fair
-# share (tests/scripts/time-limit). A soak's threads keep several processors busy: CTest counts
-# it as four (PROCESSORS), so that the tests around it do not starve it.
+# share (tests/scripts/time-limit). A soak's threads keep more than one processor busy: CTest
+# counts it as two (PROCESSORS), as a JVM. (More would starve it: CTest starts whatever fits in
+# the slots that are free, so a test that needs many waits until the queue has run dry.)
 set(quick_limit 30)
 set(soak_limit 60)
 # GoogleTest's cases run under CTest's timeout alone: the quick limit's backstop.
@@ -133,7 +134,7 @@ if(HOSTGAUGE_VALGRIND AND NOT HOSTGAUGE_SANITIZE AND NOT run_target)
     set_tests_properties(soak_valgrind PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTIES
-    SKIP_RETURN_CODE 77 PROCESSORS 4)
+    SKIP_RETURN_CODE 77 PROCESSORS 2)
 
 # The probes and diagnostics when no process can be created.
 add_executable(no_process_test nofork/no_process_test.cpp)
