@@ -14,3 +14,23 @@ hostgauge_add_test(debian_autopkgtest 600
 # One at a time in the root they share: the package check installs into it.
 set_tests_properties(debian_packages debian_autopkgtest PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED debian_root RESOURCE_LOCK debian-bookworm-packages)
+
+# The source package as Debian's build daemons take it, in a buildd root of each release with
+# the Build-Depends of debian/control alone (read here; apt will not pick debhelper-compat's
+# provider by itself), built with its tests as a user with no network (check-clean-build).
+file(READ ${CMAKE_SOURCE_DIR}/debian/control control)
+string(REGEX MATCH "\nBuild-Depends:([^\n]*(\n [^\n]*)*)" matched "${control}")
+string(REGEX REPLACE "\\([^)]*\\)|\\[[^]]*\\]|<[^>]*>|:native|[ \n\t]" "" build_depends "${CMAKE_MATCH_1}")
+string(REPLACE "," ";" build_depends "${build_depends}")
+list(TRANSFORM build_depends REPLACE "^debhelper-compat$" "debhelper")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/control)
+foreach(suite bookworm trixie sid)
+    set(root ${HOSTGAUGE_ROOTS}/debian-${suite}-buildd)
+    add_test(NAME buildd_root_${suite}
+        COMMAND ${scripts}/time-limit 900 ${scripts}/make-root --buildd ${root} ${suite} amd64 ${build_depends})
+    set_tests_properties(buildd_root_${suite} PROPERTIES FIXTURES_SETUP buildd_${suite} TIMEOUT 930
+        SKIP_RETURN_CODE 77)
+    hostgauge_add_test(debian_clean_build_${suite} 600 ${scripts}/check-clean-build ${dist}/debian ${root})
+    set_tests_properties(debian_clean_build_${suite} PROPERTIES SKIP_RETURN_CODE 77 PROCESSORS 2
+        FIXTURES_REQUIRED buildd_${suite} RESOURCE_LOCK debian-${suite}-buildd)
+endforeach()

@@ -58,6 +58,10 @@ public class GestoreNative {
      */
     public long memFree;
 
+    /** An object whose figures are 0 until its first reading; it holds nothing to release. */
+    public GestoreNative() {
+    }
+
     /**
      * Takes a processor reading, stores it in {@link #cpu} and returns it.
      *

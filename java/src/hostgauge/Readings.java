@@ -97,6 +97,12 @@ public final class Readings {
         return Math.max(1, Math.round(s * 1000));
     }
 
+    /**
+     * Prints readings as {@code --help} says, then exits with the status that it lists.
+     *
+     * @param args the command line
+     * @throws InterruptedException if the thread is interrupted between two readings
+     */
     public static void main(String[] args) throws InterruptedException {
         System.exit(run(args));
     }
