@@ -47,7 +47,6 @@ endif()
 file(WRITE ${STAGE}.manifest
     "Implementation-Title: hostgauge\n"
     "Implementation-Version: ${VERSION}\n"
-    "Automatic-Module-Name: hostgauge\n"
     "Multi-Release: true\n"
     "Bundle-License: Apache-2.0\n"
     "Bundle-ManifestVersion: 2\n"
@@ -56,7 +55,7 @@ file(WRITE ${STAGE}.manifest
     "Bundle-Version: ${VERSION}\n"
     "Export-Package: Vellaroska;version=\"${VERSION}\",hostgauge.loader;version=\"${VERSION}\"\n"
     "${native_code}"
-    "Require-Capability: osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\"\n"
+    "Require-Capability: osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\";resolution:=optional\n"
     "Enable-Native-Access: ALL-UNNAMED\n"
     "Main-Class: hostgauge.Readings\n")
 hostgauge_dated_jar(${JAR} ${STAGE} --manifest ${STAGE}.manifest)

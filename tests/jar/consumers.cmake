@@ -3,7 +3,8 @@
 get_filename_component(jdk_bin ${jvm_x86_64} DIRECTORY)
 # An application module that requires hostgauge, linked by jlink into a runtime of its own.
 hostgauge_add_test(jar_jlink ${limit} ${scripts}/check-jlink ${jdk_bin} ${jar} ${work}/jlink)
-# The jar as an OSGi bundle in Debian's Felix, imported by a second bundle that takes a reading.
+# The jar as an OSGi bundle in Debian's Felix and Equinox, each as it comes, imported by a second
+# bundle that takes a reading.
 hostgauge_add_test(jar_osgi ${limit} ${scripts}/check-osgi ${jdk_bin} ${jar} ${CMAKE_SOURCE_DIR} ${work}/osgi)
 set_tests_properties(jar_osgi PROPERTIES SKIP_RETURN_CODE 77)
 # A project that declares the dependency, built by Debian's Maven with its own plugins and no

@@ -2,6 +2,7 @@ package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
@@ -189,13 +190,14 @@ class PlatformTest {
             assertTrue(classes >= 4, classes + " classes");
             Attributes main = jar.getManifest().getMainAttributes();
             assertEquals("hostgauge", main.getValue("Implementation-Title"));
-            assertEquals("hostgauge", main.getValue("Automatic-Module-Name"));
+            assertNull(main.getValue("Automatic-Module-Name"), "the module descriptor names the module");
             assertEquals("hostgauge.Readings", main.getValue("Main-Class"));
             assertEquals("Apache-2.0", main.getValue("Bundle-License"));
             assertEquals("true", main.getValue("Multi-Release"));
             assertEquals(main.getValue("Implementation-Version"), main.getValue("Bundle-Version"));
             assertEquals("org.hostgauge.hostgauge", main.getValue("Bundle-SymbolicName"));
-            assertEquals("osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\"", main.getValue("Require-Capability"));
+            assertEquals("osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\";resolution:=optional",
+                    main.getValue("Require-Capability"));
             String nativeCode = main.getValue("Bundle-NativeCode");
             for (String platform : Platforms.BUNDLED) {
                 assertTrue(nativeCode.contains("hostgauge/loader/" + platform + "/" + Platforms.libraryFile(platform) + ";"),
