@@ -26,3 +26,19 @@ set_tests_properties(maven_signed PROPERTIES SKIP_RETURN_CODE 77)
 hostgauge_add_test(maven_shaded 120
     ${scripts}/maven-consumer ${CMAKE_SOURCE_DIR} ${HOSTGAUGE_MAVEN_REPO} ${PROJECT_VERSION}
     ${CMAKE_CURRENT_BINARY_DIR}/maven-shaded shaded)
+# The consumer in a fresh Debian 12 root with only the packages that the README names for Maven
+# with no network (read from its apt-get line), the settings it gives, and no network at all.
+file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+if(NOT readme MATCHES "\napt-get install --no-install-recommends ([^\n]* maven [^\n]*)\n")
+    message(FATAL_ERROR "README.md names no packages for Maven with no network")
+endif()
+string(REPLACE " " ";" maven_packages "${CMAKE_MATCH_1}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+set(maven_root ${HOSTGAUGE_ROOTS}/debian-bookworm-maven)
+add_test(NAME maven_root COMMAND ${scripts}/time-limit 900 ${scripts}/make-root ${maven_root}
+    bookworm amd64 ${maven_packages})
+set_tests_properties(maven_root PROPERTIES FIXTURES_SETUP maven_root TIMEOUT 930 SKIP_RETURN_CODE 77)
+hostgauge_add_test(maven_consumer_bookworm 120 ${scripts}/without-network ${scripts}/in-root ${maven_root} --
+    ${scripts}/maven-consumer ${CMAKE_SOURCE_DIR} ${HOSTGAUGE_MAVEN_REPO} ${PROJECT_VERSION}
+    ${CMAKE_CURRENT_BINARY_DIR}/maven-consumer-bookworm)
+set_tests_properties(maven_consumer_bookworm PROPERTIES SKIP_RETURN_CODE 77 FIXTURES_REQUIRED maven_root)
