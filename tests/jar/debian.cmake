@@ -16,12 +16,18 @@ set_tests_properties(debian_packages debian_autopkgtest PROPERTIES SKIP_RETURN_C
     FIXTURES_REQUIRED debian_root RESOURCE_LOCK debian-bookworm-packages)
 
 # The source package as Debian's build daemons take it, in a buildd root of each release with
-# the Build-Depends of debian/control alone (read here; apt will not pick debhelper-compat's
-# provider by itself), built with its tests as a user with no network (check-clean-build).
+# the build dependencies of debian/control alone (Build-Depends and its -Indep and -Arch, read
+# here; apt will not pick debhelper-compat's provider by itself), built with its tests as a user
+# with no network (check-clean-build).
 file(READ ${CMAKE_SOURCE_DIR}/debian/control control)
-string(REGEX MATCH "\nBuild-Depends:([^\n]*(\n [^\n]*)*)" matched "${control}")
-string(REGEX REPLACE "\\([^)]*\\)|\\[[^]]*\\]|<[^>]*>|:native|[ \n\t]" "" build_depends "${CMAKE_MATCH_1}")
-string(REPLACE "," ";" build_depends "${build_depends}")
+set(build_depends)
+foreach(field Build-Depends Build-Depends-Indep Build-Depends-Arch)
+    if(control MATCHES "\n${field}:([^\n]*(\n [^\n]*)*)")
+        string(REGEX REPLACE "\\([^)]*\\)|\\[[^]]*\\]|<[^>]*>|:native|[ \n\t]" "" depends "${CMAKE_MATCH_1}")
+        string(REPLACE "," ";" depends "${depends}")
+        list(APPEND build_depends ${depends})
+    endif()
+endforeach()
 list(TRANSFORM build_depends REPLACE "^debhelper-compat$" "debhelper")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/control)
 foreach(suite bookworm trixie sid)
