@@ -2,8 +2,10 @@
 # Two runs of scripts/package at once, each with its own root of another release's tools and the
 # Debian builds' unit tests: some 120 s on 15 processors, 500 s on two.
 hostgauge_add_test(jar_reproducible 900 ${scripts}/check-reproducible ${CMAKE_SOURCE_DIR})
-# Its builds keep the machine busy: room for four in the tests around it.
-set_tests_properties(jar_reproducible PROPERTIES PROCESSORS 4)
+# Its builds keep the machine busy: room for two in the tests around it, as a JVM. (Four would
+# starve it: CTest starts whatever fits in the slots that are free, and four are seldom free at
+# once, while its cost puts it first whenever two are.)
+set_tests_properties(jar_reproducible PROPERTIES PROCESSORS 2)
 
 # Where the packages' date comes from: SOURCE_DATE_EPOCH, the clone, or the export's stamp.
 hostgauge_add_test(source_date 60 ${scripts}/check-source-date ${CMAKE_SOURCE_DIR})
