@@ -51,8 +51,10 @@ class LeftoversTest {
     }
 
     @Test
-    void oldCopiesInTheOwnFolderGoAndNothingElse(@TempDir Path dir) throws IOException {
-        Path target = file(dir.getParent(), dir.getFileName() + "-precious", HOUR);
+    void oldCopiesInTheOwnFolderGoAndNothingElse(@TempDir Path temp) throws IOException {
+        // The folder cleaned, and beside it a file that links in it point to.
+        Path dir = Files.createDirectory(temp.resolve("own"));
+        Path target = file(temp, "precious", HOUR);
         // name | age | kind | whether a load removes it
         Object[][] cases = {
             {"hostgauge-1.so", HOUR, "file", true},
