@@ -18,6 +18,7 @@
 #                        any compiler but the machine's own g++
 #   platform_jvm_release the tests' JVM's feature release ("-": cmake/jdk.txt's JDK of the
 #                        machine's release; its root's release is scripts/setup's to know)
+#   platform_deb         the release whose root builds the Debian package ("-": the machine)
 #   platform_named       the machine as the pom's description names it
 # "-" where a column does not apply.
 include_guard(GLOBAL)
@@ -103,7 +104,8 @@ function(hostgauge_platform preset)
         list(GET fields 5 dlsym)
         list(GET fields 7 compiler)
         list(GET fields 8 jvm)
-        list(SUBLIST fields 9 -1 named)
+        list(GET fields 9 deb)
+        list(SUBLIST fields 10 -1 named)
         list(JOIN named " " named)
 
         string(REGEX REPLACE "^[^-]*-" "" arch ${folder})
@@ -134,7 +136,7 @@ function(hostgauge_platform preset)
         hostgauge_platform_split(${jvm} jvm_release jvm_root_release)
 
         foreach(column folder arch library debian triplet qemu emulator dlsym floor prefix
-                       processor tools cross jvm_release named)
+                       processor tools cross jvm_release deb named)
             set(${out}${column} ${${column}} PARENT_SCOPE)
         endforeach()
         return()

@@ -15,20 +15,29 @@ hostgauge_add_test(debian_autopkgtest 600
 set_tests_properties(debian_packages debian_autopkgtest PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED debian_root RESOURCE_LOCK debian-bookworm-packages)
 
-# The source package as Debian's build daemons take it, in a buildd root of each release with
-# the build dependencies of debian/control alone (Build-Depends and its -Indep and -Arch, read
-# here; apt will not pick debhelper-compat's provider by itself), built with its tests as a user
-# with no network (check-clean-build).
-file(READ ${CMAKE_SOURCE_DIR}/debian/control control)
-set(build_depends)
-foreach(field Build-Depends Build-Depends-Indep Build-Depends-Arch)
-    if(control MATCHES "\n${field}:([^\n]*(\n [^\n]*)*)")
-        string(REGEX REPLACE "\\([^)]*\\)|\\[[^]]*\\]|<[^>]*>|:native|[ \n\t]" "" depends "${CMAKE_MATCH_1}")
-        string(REPLACE "," ";" depends "${depends}")
-        list(APPEND build_depends ${depends})
+# The native packages that an amd64 root of another release builds (the platform table's deb
+# column): that release's lintian, and that architecture's JVM loading the package's native from
+# where it installs it.
+hostgauge_platforms(presets)
+foreach(preset ${presets})
+    hostgauge_platform(${preset})
+    if(platform_deb STREQUAL "-")
+        continue()
     endif()
+    hostgauge_jvm(java ${preset})
+    list(GET platform_emulator 0 launcher)
+    hostgauge_add_test(debian_native_${platform_debian} 300
+        ${scripts}/check-debian-native ${dist}/debian ${CMAKE_SOURCE_DIR} ${platform_debian} ${launcher}
+        ${java} ${CMAKE_CURRENT_BINARY_DIR}/debian-native-${platform_debian})
+    set_tests_properties(debian_native_${platform_debian} PROPERTIES SKIP_RETURN_CODE 77 PROCESSORS 2)
 endforeach()
-list(TRANSFORM build_depends REPLACE "^debhelper-compat$" "debhelper")
+
+# The source package as Debian's build daemons take it, in a buildd root of each release with
+# the build dependencies of debian/control alone (packaging/build-depends), built with its tests
+# as a user with no network (check-clean-build).
+execute_process(COMMAND ${CMAKE_SOURCE_DIR}/packaging/build-depends
+    OUTPUT_VARIABLE build_depends OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" build_depends "${build_depends}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/control)
 foreach(suite bookworm trixie sid)
     set(root ${HOSTGAUGE_ROOTS}/debian-${suite}-buildd)

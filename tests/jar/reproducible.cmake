@@ -1,6 +1,6 @@
 # A clone and an export of this commit, at different paths, package the same bytes.
-# Two runs of scripts/package, each with its own root of another release's tools and the Debian
-# builds' unit tests: some 60 s each on 15 processors, 250 s on two.
+# Two runs of scripts/package, with the tree's roots of other releases' tools and the Debian
+# builds' unit tests.
 hostgauge_add_test(jar_reproducible 900 ${scripts}/check-reproducible ${CMAKE_SOURCE_DIR})
 # Its builds keep the machine busy: room for two in the tests around it, as a JVM. (Four would
 # starve it: CTest starts whatever fits in the slots that are free, and four are seldom free at
