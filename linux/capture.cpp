@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "spawn.h"
 
@@ -55,10 +56,26 @@ int remaining(long long deadline) {
 }
 
 // How a child ended: well (status 0, or reaped by someone else: a host that ignores SIGCHLD has
-// the kernel reap it, ECHILD), with the status of an exec that failed (127, where the C library
-// could not report it: glibc before 2.24, or an emulator that makes vfork a fork), badly (killed
-// by a signal, or another status), or not by the deadline.
+// the kernel reap it, ECHILD), with the status that an exec that failed gives (127, where the C
+// library could not report it: glibc before 2.24, or an emulator that makes vfork a fork), badly
+// (killed by a signal, or another status), or not by the deadline.
 enum class Ending { well, unstarted, badly, notYet };
+
+// Whether execve could run the file, judged without running it: executable to us, and an ELF
+// image or a script (anything else fails with ENOEXEC). A file we may run but not read is taken
+// as one.
+bool canExecute(const char* path) {
+    if (access(path, X_OK) != 0) return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char head[4] = {};
+    ssize_t n;
+    while ((n = read(fd, head, sizeof head)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    return (n >= 2 && head[0] == '#' && head[1] == '!') ||
+           (n == 4 && memcmp(head, "\177ELF", 4) == 0);
+}
 
 Ending endingOf(pid_t r, int status) {
     if (r < 0) return Ending::well;  // ECHILD: not ours to know
@@ -176,17 +193,16 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
     // posix_spawn shares the address space until the exec, so a large JVM heap costs nothing
     // and strict overcommit cannot refuse the child.
     pid_t pid = -1;
-    const int err = spawnWith(&pid, path, argv, env, fds[1], STDOUT_FILENO, true, closeFromAction());
+    int err = 0;
+    const Start start =
+        spawnWith(&pid, &err, path, argv, env, fds[1], STDOUT_FILENO, true, closeFromAction());
     const long long deadline = callDeadline();
     free(env);
 
-    if (err != 0) {
+    if (start != Start::running) {
         closePipe(fds);
-        if (isCreationFailure(err)) {
-            printForkFailure();
-            return false;
-        }
-        return true;  // the program could not be started; glibc has reaped that child
+        if (start == Start::noChild) printForkFailure();
+        return start == Start::cannotStart;  // a program that cannot be started: no line
     }
 
     close(fds[1]);  // our copy of the write end would keep the end of input from coming
@@ -205,7 +221,10 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
         killListing(pid, true);
         return false;
     }
-    return ending == Ending::well || (ending == Ending::unstarted && !source.readAny);
+    // 127 with nothing printed is an exec that failed where the C library could not say so, if
+    // the program's file cannot be executed; a program that can was started, and failed.
+    return ending == Ending::well ||
+           (ending == Ending::unstarted && !source.readAny && !canExecute(path));
 }
 
 }  // namespace hostgauge

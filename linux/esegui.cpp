@@ -37,13 +37,15 @@ extern "C" void getCpuState2(void) {
     // The selection stage reads the pipe on its standard input.
     static const char* const grepArgv[] = {"grep", "-w", "idle", nullptr};
     pid_t grep = -1;
-    const int err =
-        spawnWith(&grep, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO, false, closeFromAction());
-    if (err != 0 && isCreationFailure(err)) {
-        printForkFailure();
+    int err = 0;
+    const Start start = spawnWith(&grep, &err, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO,
+                                  false, closeFromAction());
+    if (start == Start::noChild || start == Start::noDescriptor) {
+        if (start == Start::noChild) printForkFailure();
         closePipe(fds);
         return;
     }
+    const bool running = start == Start::running;
     // A grep that could not be started has already been reaped: procinfo then finds no reader.
     // Where this returns, grep is waited for as long as a listing program: one that never reads
     // its input, and so never ends, is killed at the deadline.
@@ -56,7 +58,7 @@ extern "C" void getCpuState2(void) {
     if (cannotRestore || dup2(fds[1], STDOUT_FILENO) < 0) {
         if (savedStdout >= 0) close(savedStdout);
         closePipe(fds);
-        if (err == 0) endsWithin(grep, deadline, false);
+        if (running) endsWithin(grep, deadline, false);
         return;
     }
     closePipe(fds);
@@ -70,5 +72,5 @@ extern "C" void getCpuState2(void) {
         close(STDOUT_FILENO);
     }
     // With the last write end gone, grep sees the end of its input and ends.
-    if (err == 0) endsWithin(grep, deadline, false);
+    if (running) endsWithin(grep, deadline, false);
 }

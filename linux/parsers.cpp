@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -35,13 +36,24 @@ bool scanCounter(const char** cursor, MemCounter* out) {
     return true;
 }
 
+// Whether the line's leading number is written in decimals, as the listing prints its figures:
+// strtof also takes "nan", "inf" and hexadecimal, which no listing prints.
+bool startsWithDecimal(const char* p) {
+    while (isCSpace(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p == '.') ++p;
+    return *p >= '0' && *p <= '9' && !(p[0] == '0' && (p[1] == 'x' || p[1] == 'X'));
+}
+
 }  // namespace
 
 void cpuLineHandler(const char* line, void* cpuScan) {
     CpuScan* scan = static_cast<CpuScan*>(cpuScan);
+    if (!startsWithDecimal(line)) return;  // no number: adds nothing
     char* end = nullptr;
     const float value = strtof_l(line, &end, scan->c_locale);
-    if (end == line) return;  // no number: adds nothing
+    // Past a float's range (inf) is no figure either.
+    if (end == line || !std::isfinite(value)) return;
     scan->sum = scan->sum + value;
 }
 

@@ -1,6 +1,8 @@
 // The Linux probes: each reading runs its listing program once and sums or picks its figures.
 #include <locale.h>
 
+#include <cmath>
+
 #include "capture.h"
 #include "parsers.h"
 #include "probe.h"
@@ -14,7 +16,8 @@ extern "C" float getCpuState(void) {
     if (scan.c_locale == static_cast<locale_t>(0)) return -1.0f;
     const bool ok = captureToolOutput("/bin/ps", argv, 16, cpuLineHandler, &scan);
     freelocale(scan.c_locale);
-    return ok ? scan.sum : -1.0f;
+    // Finite figures whose sum overflows: no reading either.
+    return ok && std::isfinite(scan.sum) ? scan.sum : -1.0f;
 }
 
 extern "C" MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounter* free) {

@@ -67,12 +67,6 @@ void printForkFailure() {
     fflush(stdout);  // a JVM writes System.out to descriptor 1 directly; keep the order
 }
 
-// posix_spawn reports a failed exec as well; only these mean that no child could be created.
-// EPERM and ENOSYS are final only once a plain fork has been refused too (see spawnWith).
-bool isCreationFailure(int err) {
-    return err == EAGAIN || err == ENOMEM || err == ENOSYS || err == EPERM;
-}
-
 void closePipe(const int fds[2]) {
     close(fds[0]);
     close(fds[1]);
@@ -168,22 +162,26 @@ int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* cons
     _exit(127);
 }
 
-// Where posix_spawn's way of making a process is refused (seccomp filters of sandboxes refuse
-// clone3 or vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as
-// EPERM), a plain fork may still be allowed. Returns like posix_spawn: 0 once the program runs,
-// in its own group if asked (made by both sides, so that it is there when this returns, even
-// where the child is slow to get to it); fork's error; or the exec's error, that child reaped.
-int forkWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-             int target, bool ownGroup) {
+// A plain fork, which tells a child that could not be made (fork's error) from an exec that
+// failed (the child's report), where posix_spawn's one error code cannot; and where posix_spawn's
+// way of making a process is refused (seccomp filters of sandboxes refuse clone3 or vfork-style
+// clones with EPERM; glibc before 2.34 reports any refused clone as EPERM), it may still be
+// allowed. The program runs in its own group if asked, made by both sides, so that it is there
+// when this returns, even where the child is slow to get to it.
+Start forkWith(pid_t* pid, int* error, const char* path, const char* const argv[],
+               char* const env[], int fd, int target, bool ownGroup) {
     long maxFd = sysconf(_SC_OPEN_MAX);
     if (maxFd < 0) maxFd = 1024;
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *error = errno;
+        return *error == EMFILE || *error == ENFILE ? Start::noDescriptor : Start::noChild;
+    }
     const pid_t child = fork();
     if (child < 0) {
-        const int err = errno;
+        *error = errno;
         closePipe(report);
-        return err;
+        return Start::noChild;
     }
     if (child == 0) execInChild(path, argv, env, fd, target, ownGroup, maxFd, report[1]);
     close(report[1]);
@@ -195,27 +193,31 @@ int forkWith(pid_t* pid, const char* path, const char* const argv[], char* const
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof err)) {
         reap(child);
-        return err != 0 ? err : ENOEXEC;
+        *error = err != 0 ? err : ENOEXEC;
+        return Start::cannotStart;
     }
     *pid = child;
-    return 0;
+    return Start::running;
 }
 
 }  // namespace
 
-int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-              int target, bool ownGroup, AddCloseFrom closeFrom) {
+Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv[],
+                char* const env[], int fd, int target, bool ownGroup, AddCloseFrom closeFrom) {
     int err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
     // A descriptor that another thread closed between the listing and the spawn: list again.
     for (int retry = 0; err == EBADF && closeFrom == nullptr && retry < 3; ++retry) {
         err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
     }
-    // EBADF still: a descriptor that a close action refuses (valgrind's own). The fork closes
-    // what it can and does not mind.
-    if (err == EPERM || err == ENOSYS || err == EBADF) {
-        err = forkWith(pid, path, argv, env, fd, target, ownGroup);
+    if (err == 0) return Start::running;
+    // These may be a clone refused or an exec refused (a sandbox answering execve, a limit on
+    // memory or processes): the fork path decides. EBADF still: a descriptor that a close action
+    // refuses (valgrind's own), which the fork's child closes as it can.
+    if (err == EPERM || err == ENOSYS || err == EBADF || err == ENOMEM || err == EAGAIN) {
+        return forkWith(pid, error, path, argv, env, fd, target, ownGroup);
     }
-    return err;
+    *error = err;
+    return Start::cannotStart;  // any other error is the exec's; glibc has reaped that child
 }
 
 }  // namespace hostgauge

@@ -12,13 +12,19 @@ namespace hostgauge {
 typedef int (*AddCloseFrom)(posix_spawn_file_actions_t*, int);
 AddCloseFrom closeFromAction();
 
+// How a start went: the program runs (`pid` is set); it could not be started (its exec failed:
+// missing, not executable, refused; that child is reaped); no child could be made; or no
+// descriptor was left to make it with.
+enum class Start { running, cannotStart, noChild, noDescriptor };
+
 // Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
 // closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else one
-// close action per open descriptor (a spawn that meets one closed meanwhile is tried again);
-// where posix_spawn's way of making the process is refused, with a plain fork. Returns 0, or the
-// error of the last way tried.
-int spawnWith(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-              int target, bool ownGroup, AddCloseFrom closeFrom);
+// close action per open descriptor (a spawn that meets one closed meanwhile is tried again).
+// Where posix_spawn's error may mean either a child that could not be made or an exec that
+// failed, a plain fork, which tells the two apart, decides. `error` receives the errno of a
+// start that did not run.
+Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv[],
+                char* const env[], int fd, int target, bool ownGroup, AddCloseFrom closeFrom);
 
 // Adds a close action for each descriptor above standard error that is open now, as
 // /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
@@ -29,10 +35,9 @@ int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
 
 // What a caller of spawnWith needs beside it (the capture, and the diagnostics, which start their
 // own children): the message of a creation that failed (flushed: a JVM writes System.out to
-// descriptor 1 directly), whether an error means that no child could be made, closing both ends
-// of a pipe, and fcntl without the lock-aware wrapper of newer glibc.
+// descriptor 1 directly), closing both ends of a pipe, and fcntl without the lock-aware wrapper
+// of newer glibc.
 void printForkFailure();
-bool isCreationFailure(int err);
 void closePipe(const int fds[2]);
 int fcntlWithoutLocks(int fd, int command, int argument);
 

@@ -140,11 +140,15 @@ set_tests_properties(soak_native soak_signal_storm soak_sigchld_ignored PROPERTI
 add_executable(no_process_test nofork/no_process_test.cpp)
 target_link_libraries(no_process_test PRIVATE hostgauge hostgauge_test_support GTest::gtest_main)
 hostgauge_add_test(no_process ${quick_limit} ${nofork} ${run_target} $<TARGET_FILE:no_process_test>)
-# Every creation refused with EPERM, as some sandboxes do: still "no child", with the message.
+# Every creation refused with EPERM, as some sandboxes do, or ENOMEM: still "no child", with the
+# message (the fork path, which these send the spawn's error to, is refused the same).
 hostgauge_add_test(no_process_eperm ${quick_limit}
     ${nofork} --all-eperm ${run_target} $<TARGET_FILE:no_process_test>)
+hostgauge_add_test(no_process_enomem ${quick_limit}
+    ${nofork} --all-enomem ${run_target} $<TARGET_FILE:no_process_test>)
 # LeakSanitizer stops the world with a clone of its own, which the launcher refuses.
-set_tests_properties(no_process no_process_eperm PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+set_tests_properties(no_process no_process_eperm no_process_enomem PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
 # posix_spawn's clones refused with EPERM, a plain fork allowed: the readings come through it.
 add_executable(refused_spawn_test nofork/refused_spawn_test.cpp)

@@ -15,7 +15,7 @@ TEST(NoProcess, TheLauncherRefusesChildrenButNotThreads) {
     const pid_t pid = fork();
     if (pid == 0) _exit(0);
     ASSERT_EQ(pid, -1) << "not running under the nofork launcher";
-    EXPECT_TRUE(errno == EAGAIN || errno == EPERM) << errno;
+    EXPECT_TRUE(errno == EAGAIN || errno == EPERM || errno == ENOMEM) << errno;
     bool ran = false;
     std::thread([&] { ran = true; }).join();
     EXPECT_TRUE(ran);

@@ -1,11 +1,11 @@
 /* Runs a program in which no process can be created: fork, vfork and clone without CLONE_THREAD
  * fail with EAGAIN, clone3 with ENOSYS (so libc falls back to clone and threads still start).
- * Other modes, as sandboxes' seccomp filters refuse: --all-eperm (every process creation fails
- * with EPERM; threads still start), --vfork-eperm (clones that share the address space until exec, as posix_spawn
+ * Other modes, as sandboxes' seccomp filters refuse: --all-eperm and --all-enomem (every process
+ * creation fails with EPERM, or ENOMEM as under a memory limit; threads still start), --vfork-eperm (clones that share the address space until exec, as posix_spawn
  * makes them, fail with EPERM; clone3 with ENOSYS; a plain fork works), --clone3-eperm (clone3
  * fails with EPERM, which glibc does not fall back from; clone works: no threads either),
  * --poll-eperm (every process creation allowed; poll and ppoll fail with EPERM).
- * Usage: nofork [--all-eperm|--vfork-eperm|--clone3-eperm|--poll-eperm] PROGRAM [ARG...] */
+ * Usage: nofork [--all-eperm|--all-enomem|--vfork-eperm|--clone3-eperm|--poll-eperm] PROGRAM [ARG...] */
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     unsigned flag = CLONE_THREAD, setAllows = 1, clone3Error = ENOSYS, cloneError = EAGAIN;
     if (argc > 1 && strcmp(argv[1], "--all-eperm") == 0) {
         cloneError = EPERM; /* clone3 still ENOSYS, so threads start through clone */
+    } else if (argc > 1 && strcmp(argv[1], "--all-enomem") == 0) {
+        cloneError = ENOMEM;
     } else if (argc > 1 && strcmp(argv[1], "--vfork-eperm") == 0) {
         flag = CLONE_VFORK;
         setAllows = 0;

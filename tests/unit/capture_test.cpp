@@ -1,6 +1,11 @@
 // The capture with small real programs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <string.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -74,15 +79,17 @@ TEST_F(Capture, ProgramThatPrintsNothingSucceeds) {
 TEST_F(Capture, AProgramThatEndsBadlyFails) {
     for (const char* timeout : {"0", "5"}) {
         setenv("HOSTGAUGE_TIMEOUT", timeout, 1);
-        // 127 with nothing printed is an exec that failed where the C library could not say so
-        // (old glibc, an emulator): a program that cannot be started, as above.
+        // 127 with nothing printed is what an exec that failed gives where the C library cannot
+        // say so (old glibc, an emulator), but a program whose file can be executed was started:
+        // its 127 (a library it lacks, a wrapper's "not found") is a failure like any other.
         const struct {
             const char* script;
             bool ok;
         } cases[] = {
             {"echo 4.0; exit 1", false}, {"exit 3", false}, {"echo 4.0; kill -KILL $$", false},
             {"echo 4.0; exec >&-; kill -TERM $$", false}, {"echo 4.0; exit 127", false},
-            {"exit 127", true}, {"echo 4.0; exit 0", true},
+            {"exit 127", false}, {"echo 'libproc2.so.0: cannot open' >&2; exit 127", false},
+            {"echo 4.0; exit 0", true},
         };
         for (const auto& c : cases) {
             Result r;
@@ -103,6 +110,49 @@ TEST_F(Capture, ProgramThatCannotStartGivesSuccessAndNoLineAndNoMessage) {
         EXPECT_TRUE(r.lines.empty()) << path;
         EXPECT_EQ(out, "") << path;
     }
+}
+
+// An exec that the host's sandbox refuses (seccomp answering execve, whatever the error) is a
+// program that cannot be started, never "no child" (the message, a failed reading): the child was
+// made. Each case in a child process of the test's own, which the filter binds for good. The
+// filter names this machine's system calls: natively only.
+TEST_F(Capture, AnExecRefusedIsAProgramThatCannotStart) {
+#if defined(__x86_64__) || defined(__i386__)
+    for (int error : {EPERM, ENOMEM, EAGAIN, EACCES, ENOENT}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sock_filter filter[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+#ifdef __x86_64__
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 59, 1, 0),   // execve
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 322, 0, 1),  // execveat
+#else
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 11, 1, 0),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 358, 0, 1),
+#endif
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                _exit(3);
+            }
+            Result r;
+            r.ok = false;
+            const std::string out = testhost::capturingStdout([&] { r = shell("echo 4.0"); });
+            _exit(r.ok && r.lines.empty() && out.empty() ? 0 : out.empty() ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << strerror(error) << ": 1 a failure or a line, 2 a message, 3 no filter";
+    }
+#else
+    GTEST_SKIP() << "the filter names x86 system calls";
+#endif
 }
 
 TEST_F(Capture, SecondCaptureReadsItsOwnOutputFromTheStart) {

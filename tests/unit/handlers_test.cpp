@@ -49,6 +49,12 @@ TEST(CpuLineHandler, SumsTheLeadingNumbers) {
         {"a line without a number adds nothing", {"%CPU", "  1.5", "", "   ", "x 7"}, 1.5f},
         {"text after the number is ignored", {"%CPU", "12.5 abc", "2.5%"}, 15.0f},
         {"whole numbers", {"%CPU", "3", "4"}, 7.0f},
+        {"a point first", {"%CPU", " .5", "-.25"}, 0.25f},
+        // Words and notations that strtof takes but no listing prints, and figures past a
+        // float's range: no figure, adding nothing.
+        {"not a number, infinities", {"%CPU", "1", "nan", " -nan", "inf", "-infinity", "NAN(1)"}, 1.0f},
+        {"hexadecimal", {"%CPU", "1", "0x10", " 0X1p4"}, 1.0f},
+        {"past a float's range", {"%CPU", "1", "1e39", "-1e39"}, 1.0f},
     };
     for (const CpuCase& c : cases) {
         EXPECT_EQ(bits(sumOf(c.lines)), bits(c.expected)) << c.name << ": " << sumOf(c.lines);

@@ -26,8 +26,10 @@ extern char** environ;
 
 namespace {
 
-enum class Fail { never, ebadfOnce, ebadfAlways, epermAlways };
+// How this posix_spawn fails: never, EBADF once or always, or always with spawnError.
+enum class Fail { never, ebadfOnce, ebadfAlways, always };
 Fail failing = Fail::never;
+int spawnError = EPERM;
 int calls = 0;
 int pipesWithoutCloexec = 0;
 std::set<int> hostsOwn;  // descriptors the test was started with, whatever they are
@@ -53,7 +55,7 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
     ++calls;
     countInheritablePipes();
     if (failing == Fail::ebadfAlways || (failing == Fail::ebadfOnce && calls == 1)) return EBADF;
-    if (failing == Fail::epermAlways) return EPERM;
+    if (failing == Fail::always) return spawnError;
     static const PosixSpawn next = reinterpret_cast<PosixSpawn>(dlsym(RTLD_NEXT, "posix_spawn"));
     return next(pid, path, actions, attributes, argv, env);
 }
@@ -111,7 +113,7 @@ Lines captureReport(bool* ok) {
 }
 
 TEST_F(SpawnFallbacks, ARefusedSpawnIsMadeByAPlainForkTheSameWay) {
-    for (Fail f : {Fail::epermAlways, Fail::ebadfAlways, Fail::never}) {
+    for (Fail f : {Fail::always, Fail::ebadfAlways, Fail::never}) {
         failing = f;
         bool ok = false;
         const Lines lines = captureReport(&ok);
@@ -130,17 +132,18 @@ TEST_F(SpawnFallbacks, ADescriptorClosedMeanwhileIsListedAgain) {
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     const char* const argv[] = {"sh", "-c", "echo spawned", nullptr};
     pid_t pid = -1;
-    const int err = hostgauge::spawnWith(&pid, "/bin/sh", argv, environ, ends[1], STDOUT_FILENO,
-                                         false, nullptr);
+    int err = 0;
+    const hostgauge::Start start = hostgauge::spawnWith(&pid, &err, "/bin/sh", argv, environ,
+                                                        ends[1], STDOUT_FILENO, false, nullptr);
     close(ends[1]);
-    EXPECT_EQ(err, 0);
+    EXPECT_EQ(start, hostgauge::Start::running);
     EXPECT_EQ(calls, 2) << "tried again once";
     hostgauge::FdSource source{ends[0]};
     char line[hostgauge::kMaxLineCapacity];
     Lines lines;
     hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
     close(ends[0]);
-    if (err == 0) waitpid(pid, nullptr, 0);
+    if (start == hostgauge::Start::running) waitpid(pid, nullptr, 0);
     EXPECT_EQ(lines, (Lines{"spawned"}));
 }
 
@@ -162,29 +165,85 @@ TEST_F(SpawnFallbacks, DescriptorsPastTheLimitDoNotStopTheList) {
     close(high);
 }
 
-// On the fork path an exec that fails reads as posix_spawn's does: a program that cannot be
-// started (no line, no message, success), its child reaped; and a program that ends badly fails.
+// posix_spawn gives one error for a child that could not be made and for an exec that failed.
+// For each that can mean either, the fork path decides: a program that runs gives its lines; one
+// that cannot be started reads as posix_spawn's exec errors do (no line, no message, success),
+// its child reaped; a program that ends badly fails. Other errors are the exec's, at once.
 TEST_F(SpawnFallbacks, TheForkPathTellsAProgramThatCannotStartFromOneThatFailed) {
-    failing = Fail::epermAlways;
-    for (const char* path : {"/nonexistent/hostgauge-tool", "/etc/hostname"}) {
-        const char* const argv[] = {"tool", nullptr};
+    failing = Fail::always;
+    for (int error : {EPERM, ENOSYS, ENOMEM, EAGAIN, EBADF}) {
+        spawnError = error;
+        for (const char* path : {"/nonexistent/hostgauge-tool", "/etc/hostname"}) {
+            const char* const argv[] = {"tool", nullptr};
+            Lines lines;
+            bool ok = false;
+            const std::string out = testhost::capturingStdout([&] {
+                ok = hostgauge::captureToolOutput(path, argv, 104, collect, &lines);
+            });
+            EXPECT_TRUE(ok) << path << ", " << error;
+            EXPECT_TRUE(lines.empty()) << path << ", " << error;
+            EXPECT_EQ(out, "") << path << ", " << error;
+        }
+        const char* const failed[] = {"sh", "-c", "echo 4.0; exit 1", nullptr};
         Lines lines;
-        bool ok = false;
-        const std::string out = testhost::capturingStdout([&] {
-            ok = hostgauge::captureToolOutput(path, argv, 104, collect, &lines);
-        });
-        EXPECT_TRUE(ok) << path;
-        EXPECT_TRUE(lines.empty()) << path;
-        EXPECT_EQ(out, "") << path;
+        EXPECT_FALSE(hostgauge::captureToolOutput("/bin/sh", failed, 104, collect, &lines)) << error;
+        const char* const good[] = {"sh", "-c", "echo 4.0", nullptr};
+        lines.clear();
+        EXPECT_TRUE(hostgauge::captureToolOutput("/bin/sh", good, 104, collect, &lines)) << error;
+        EXPECT_EQ(lines, (Lines{"4.0"})) << error;
+        pid_t pid = -1;
+        int err = 0;
+        const char* const argv[] = {"tool", nullptr};
+        EXPECT_EQ(hostgauge::spawnWith(&pid, &err, "/nonexistent/hostgauge-tool", argv, environ,
+                                       STDERR_FILENO, STDOUT_FILENO, true, nullptr),
+                  hostgauge::Start::cannotStart) << error;
+        EXPECT_EQ(err, ENOENT) << error;
     }
-    const char* const failed[] = {"sh", "-c", "echo 4.0; exit 1", nullptr};
+    for (int error : {ENOENT, EACCES, ENOEXEC}) {
+        spawnError = error;
+        calls = 0;
+        pid_t pid = -1;
+        int err = 0;
+        const char* const argv[] = {"sh", "-c", "true", nullptr};
+        EXPECT_EQ(hostgauge::spawnWith(&pid, &err, "/bin/sh", argv, environ, STDERR_FILENO,
+                                       STDOUT_FILENO, true, nullptr),
+                  hostgauge::Start::cannotStart) << error;
+        EXPECT_EQ(err, error);
+        EXPECT_EQ(calls, 1) << "no fork for an exec's error: " << error;
+    }
+}
+
+// The fork path's report pipe is a descriptor pair too: where none is left for it, the reading
+// fails as the capture's own pipe does then, with no message (a child was never the matter).
+TEST_F(SpawnFallbacks, TheForkPathWithNoDescriptorLeftFails) {
+    failing = Fail::always;
+    spawnError = EPERM;
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int highest = *fds_.rbegin();
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 5);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    // Every free number taken but four: two for capturingStdout, two for the capture's own pipe.
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    ASSERT_GE(fillers.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        close(fillers.back());
+        fillers.pop_back();
+    }
+    const char* const argv[] = {"sh", "-c", "echo 4.0", nullptr};
     Lines lines;
-    EXPECT_FALSE(hostgauge::captureToolOutput("/bin/sh", failed, 104, collect, &lines));
-    pid_t pid = -1;
-    const char* const argv[] = {"tool", nullptr};
-    EXPECT_EQ(hostgauge::spawnWith(&pid, "/nonexistent/hostgauge-tool", argv, environ,
-                                   STDERR_FILENO, STDOUT_FILENO, true, nullptr),
-              ENOENT);
+    bool ok = true;
+    const std::string out = testhost::capturingStdout([&] {
+        ok = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
+    });
+    for (int fd : fillers) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(calls, 1) << "the capture's own pipe failed first: the fork path was not reached";
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(out, "");
 }
 
 // The group exists when the fork path returns, however slow the child is to make it, so the
@@ -193,12 +252,13 @@ TEST_F(SpawnFallbacks, TheForkPathsGroupIsThereWhenItReturns) {
     static bool registered = false;
     if (!registered) registered = pthread_atfork(nullptr, nullptr, napInChild) == 0;
     ASSERT_TRUE(registered);
-    failing = Fail::epermAlways;
+    failing = Fail::always;
     slowForkChild = true;
     const char* const argv[] = {"sleep", "30", nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(hostgauge::spawnWith(&pid, "/bin/sleep", argv, environ, STDERR_FILENO,
-                                   STDOUT_FILENO, true, nullptr), 0);
+    int err = 0;
+    ASSERT_EQ(hostgauge::spawnWith(&pid, &err, "/bin/sleep", argv, environ, STDERR_FILENO,
+                                   STDOUT_FILENO, true, nullptr), hostgauge::Start::running);
     EXPECT_EQ(getpgid(pid), pid) << "the child leads no group of its own yet";
     EXPECT_EQ(kill(-pid, SIGKILL), 0) << "the group kill misses the child";
     kill(pid, SIGKILL);
@@ -217,7 +277,7 @@ TEST_F(SpawnFallbacks, TheForkPathsGroupIsThereWhenItReturns) {
 // A host with 0 and 1 closed: the capture's pipe is then 0 and 1 itself, and its write end is
 // already where the child's output goes, which the fork path keeps across the exec.
 TEST_F(SpawnFallbacks, TheForkPathKeepsAPipeThatIsAlreadyOnTheOutput) {
-    failing = Fail::epermAlways;
+    failing = Fail::always;
     fflush(stdout);
     const int savedIn = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
     const int savedOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 10);
