@@ -32,7 +32,8 @@ public final class Readings {
                 + "  --                  end of the options\n"
                 + "Exit status: 0 when every reading was taken, " + NO_READING + " when one could not be"
                 + " (the figures then say -1 or 0), " + BAD_ARGUMENTS + " for a wrong argument, "
-                + CANNOT_WRITE + " when standard output could not be written.\n";
+                + CANNOT_WRITE + " when standard output could not be written. A reader that has gone"
+                + " (a pipe into head) ends any mode quietly, with the status of the readings taken.\n";
     }
 
     /** The file name of the jar these classes came from, or hostgauge-<version>.jar. */
@@ -145,7 +146,7 @@ public final class Readings {
                 String note = toolNote(Paths.get(tool[0]), tool[1]);
                 if (note != null) {
                     // On standard error: a script that reads the table keeps its lines where they are.
-                    System.err.println("hostgauge: note: " + note + ": its readings stay 0 until procps"
+                    System.err.println("hostgauge: note: " + note + ": its readings fail (-1) until procps"
                             + " is installed (on Alpine: apk add procps)");
                     failed = true;
                 }
@@ -154,9 +155,9 @@ public final class Readings {
         System.out.printf(Locale.ROOT, "%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
         GestoreNative probe = new GestoreNative();
         for (int i = 0; o.watch || i < 3; i++) {
-            // A reader that has gone (a pipe into head): PrintStream only remembers the error.
-            // Watching ends so, quietly; three readings that could not be written are an error.
-            if (System.out.checkError()) return o.watch ? 0 : written(0);
+            // Output that failed (PrintStream only remembers it): a reader that has gone ends
+            // quietly, any other failure with a message (written).
+            if (System.out.checkError()) return written(failed ? NO_READING : 0);
             if (i > 0) Thread.sleep(o.intervalMillis);
             float cpu = probe.getCpuNative();
             probe.getMemNative();
@@ -167,11 +168,23 @@ public final class Readings {
         return written(failed ? NO_READING : 0);
     }
 
-    /** The status, or CANNOT_WRITE with a message where standard output could not be written. */
+    /**
+     * The status, or CANNOT_WRITE with a message where standard output could not be written; a
+     * pipe whose reader has gone (the one failure a pipe gives) keeps the status, quietly.
+     */
     private static int written(int status) {
-        if (!System.out.checkError()) return status;
+        if (!System.out.checkError() || outputIsPipe()) return status;
         System.err.println("hostgauge: cannot write to standard output");
         return CANNOT_WRITE;
+    }
+
+    /** Whether standard output is a pipe, as Linux names it; false where that cannot be told. */
+    private static boolean outputIsPipe() {
+        try {
+            return Files.readSymbolicLink(Paths.get("/proc/self/fd/1")).toString().startsWith("pipe:");
+        } catch (IOException | RuntimeException unknown) {
+            return false;
+        }
     }
 
     /**

@@ -120,12 +120,30 @@ class ReadingsTest {
      */
     @Test
     void theCommandLineServesShellScripts() throws Exception {
-        for (String[] args : new String[][] {{}, {"--version"}, {"--help"}}) {
+        String[][] modes = {{}, {"--version"}, {"--help"}, {"--watch", "--interval", "0.05"}};
+        for (String[] args : modes) {
             ProcessBuilder full = jar(args).redirectOutput(new java.io.File("/dev/full"));
             Process p = full.start();
-            String err = readAll(p.getErrorStream());
-            assertEquals(Readings.CANNOT_WRITE, p.waitFor(), String.join(" ", args) + ": " + err);
-            assertTrue(err.contains("hostgauge: cannot write to standard output"), err);
+            try {
+                String err = readAll(p.getErrorStream());
+                assertEquals(Readings.CANNOT_WRITE, p.waitFor(), String.join(" ", args) + ": " + err);
+                assertTrue(err.contains("hostgauge: cannot write to standard output"), err);
+            } finally {
+                p.destroyForcibly();
+            }
+        }
+        // A reader that has gone before the first line (| head -0): quiet, the readings' status.
+        for (String[] args : modes) {
+            Process p = jar(args).start();
+            try {
+                p.getInputStream().close();
+                String err = readAll(p.getErrorStream());
+                assertTrue(p.waitFor(60, TimeUnit.SECONDS), String.join(" ", args) + ": still running");
+                assertEquals(0, p.exitValue(), String.join(" ", args) + ": " + err);
+                assertEquals("", err, String.join(" ", args));
+            } finally {
+                p.destroyForcibly();
+            }
         }
         ProcessBuilder german = jar(new String[0]);
         german.command().add(1, "-Duser.language=de");
