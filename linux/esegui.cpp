@@ -33,20 +33,34 @@ extern "C" void getCpuState2(void) {
     fflush(stdout);  // buffered text would otherwise be lost or written twice across the exec
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
+    // A host without standard descriptors gets the pipe there: above them, or the exchange of
+    // standard output below would close or leave one of its ends.
+    for (int& end : fds) {
+        if (end > STDERR_FILENO) continue;
+        const int moved = fcntlWithoutLocks(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(end);
+        end = moved;
+    }
+    if (fds[0] < 0 || fds[1] < 0) {
+        for (int end : fds) {
+            if (end >= 0) close(end);
+        }
+        return;
+    }
 
     // The selection stage reads the pipe on its standard input.
     static const char* const grepArgv[] = {"grep", "-w", "idle", nullptr};
     pid_t grep = -1;
     int err = 0;
+    // In a group of its own, as a listing program: the deadline's kill reaches what it starts.
     const Start start = spawnWith(&grep, &err, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO,
-                                  false, closeFromAction());
-    if (start == Start::noChild || start == Start::noDescriptor) {
+                                  true, closeFromAction());
+    if (start != Start::running) {
         if (start == Start::noChild) printForkFailure();
+        // No grep to read it: procinfo would die of SIGPIPE at its first line, and the host with it.
         closePipe(fds);
         return;
     }
-    const bool running = start == Start::running;
-    // A grep that could not be started has already been reaped: procinfo then finds no reader.
     // Where this returns, grep is waited for as long as a listing program: one that never reads
     // its input, and so never ends, is killed at the deadline.
     const long long deadline = callDeadline();
@@ -58,7 +72,7 @@ extern "C" void getCpuState2(void) {
     if (cannotRestore || dup2(fds[1], STDOUT_FILENO) < 0) {
         if (savedStdout >= 0) close(savedStdout);
         closePipe(fds);
-        if (running) endsWithin(grep, deadline, false);
+        endsWithin(grep, deadline, true);
         return;
     }
     closePipe(fds);
@@ -72,5 +86,5 @@ extern "C" void getCpuState2(void) {
         close(STDOUT_FILENO);
     }
     // With the last write end gone, grep sees the end of its input and ends.
-    if (running) endsWithin(grep, deadline, false);
+    endsWithin(grep, deadline, true);
 }

@@ -4,6 +4,7 @@
 // procinfo to compare with what it got.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     } else {
         return 2;
     }
+    // What the host's standard output is now: the diagnostic must leave it as it found it.
+    if (fcntl(STDOUT_FILENO, F_GETFD) < 0) fprintf(stderr, "host: standard output closed\n");
     printf("host: returned\n");
     // Every child the diagnostic started has been waited for.
     if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) printf("host: a child is left\n");

@@ -239,9 +239,41 @@ TEST(GetCpuState2, ReturnsAtTheDeadlineWhenGrepNeverEnds) {
     EXPECT_EQ(text, std::string(kPipelineText) + "host: returned\n");
 }
 
-TEST(GetCpuState2, NothingAfterTheAnnouncementWhenGrepCannotStart) {
+// With no grep to read it, procinfo would die of SIGPIPE at its first line, and the host, which
+// it replaces, with it: the diagnostic returns after its announcement instead.
+TEST(GetCpuState2, ReturnsAfterTheAnnouncementWhenGrepCannotStart) {
     Mounted grep("not-executable", "/bin/grep");
-    EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 3), kPipelineText);
+    const std::string expected = std::string(kPipelineText) + "host: returned\n";
+    EXPECT_EQ(runHost("getCpuState2", Output::Pipe, 20), expected);
+    EXPECT_EQ(runHost("getCpuState2", Output::Terminal, 20), expected);
+}
+
+// A host whose standard output is closed gets the pipe's ends at 0 to 2 unless they are moved:
+// standard output is closed again when the diagnostic returns, holding no end of its pipe.
+TEST(GetCpuState2, LeavesAClosedStandardOutputClosed) {
+    Mounted procinfo("not-executable", "/usr/bin/procinfo");
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        close(STDOUT_FILENO);
+        const char* host = getenv("HOSTGAUGE_DIAG_HOST");
+        execl(host, host, "getCpuState2", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(errors[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << text;
+    EXPECT_NE(text.find("host: standard output closed"), std::string::npos) << text;
 }
 
 const char* standin() {
