@@ -127,7 +127,21 @@ Ending reapBy(pid_t pid, long long deadline) {
 void killListing(pid_t pid, bool ownGroup) {
     if (ownGroup) kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
-    reapBy(pid, nowMillis() + kKillGraceMillis);
+    const long long grace = nowMillis() + kKillGraceMillis;
+    reapBy(pid, grace);
+    if (!ownGroup) return;
+    // A host that is PID 1 of its namespace, or a subreaper, inherits the rest of the group once
+    // its leader has gone: reaped here, or each would stay a zombie. Only that group's members,
+    // and only while they are ours (elsewhere they went to init: ECHILD at once).
+    for (long nap = 1;;) {
+        const pid_t r = waitpid(-pid, nullptr, WNOHANG);
+        if (r > 0) continue;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || remaining(grace) == 0) break;
+        timespec t = {0, nap * 1000000};
+        nanosleep(&t, nullptr);
+        if (nap < 32) nap *= 2;
+    }
 }
 
 }  // namespace

@@ -155,6 +155,27 @@ TEST_F(Capture, AnExecRefusedIsAProgramThatCannotStart) {
 #endif
 }
 
+// A host that is PID 1 of its namespace (a JVM in a container without an init) inherits what a
+// listing's group leaves: a subreaper inherits the same way. After a deadline's kill, nothing of
+// that group is left to it, neither running nor a zombie. In a child process of the test's own,
+// which the subreaper mark stays with.
+TEST_F(Capture, AHostThatInheritsOrphansIsLeftNoZombie) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(77);  // an emulator may refuse it
+        setenv("HOSTGAUGE_TIMEOUT", "0.3", 1);
+        const Result r = shell("sleep 30 & sleep 30 & echo 4.0; exec sleep 30");
+        // The group's members are ours by now: the capture has reaped every one.
+        _exit(!r.ok && waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no subreaper here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a member of the listing's group was left to the host";
+}
+
 TEST_F(Capture, SecondCaptureReadsItsOwnOutputFromTheStart) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(shell("echo first; echo second").lines, (Lines{"first", "second"})) << i;
