@@ -227,6 +227,12 @@ TEST_F(Capture, ChildHasOnlyStandardDescriptors) {
 TEST_F(Capture, ClosingEachOpenDescriptorLeavesTheChildOnlyStandardOnes) {
     HostDescriptors held;
     ASSERT_TRUE(held.ok());
+    // Numbers of every digit's kind, as /proc/self/fd names them (9, 19, 99), inheritable.
+    std::vector<int> numbered;
+    for (int fd : {9, 19, 99}) {
+        if (fcntl(fd, F_GETFD) < 0 && dup2(STDERR_FILENO, fd) == fd) numbered.push_back(fd);
+    }
+    ASSERT_FALSE(numbered.empty());
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
@@ -246,6 +252,7 @@ TEST_F(Capture, ClosingEachOpenDescriptorLeavesTheChildOnlyStandardOnes) {
     hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
     close(ends[0]);
     waitpid(pid, nullptr, 0);
+    for (int fd : numbered) close(fd);
     EXPECT_EQ(listed(lines), (std::set<int>{0, 1, 2, 3}));
 }
 
@@ -372,7 +379,8 @@ TEST(Deadline, ReadFromTheEnvironment) {
         {"-1", hostgauge::kDefaultDeadlineMillis}, {"abc", hostgauge::kDefaultDeadlineMillis},
         {"1e3", hostgauge::kDefaultDeadlineMillis}, {"2 ", hostgauge::kDefaultDeadlineMillis},
         {"1.2.3", hostgauge::kDefaultDeadlineMillis}, {".", hostgauge::kDefaultDeadlineMillis},
-        {"99999999999", 0x7fffffff},
+        {"99999999999", 0x7fffffff}, {"99999999999999999999", 0x7fffffff},
+        {"18446744073709551617.5", 0x7fffffff},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hostgauge::deadlineMillis(c.text), c.ms) << (c.text ? c.text : "(unset)");
@@ -402,6 +410,7 @@ TEST_F(Capture, ADeadlineEndsProgramsThatHang) {
         "echo 1; exec sleep 60",                                     // sleeps after printing
         "echo 1; sleep 60 & echo $! >" + pidFile + "; exit 0",      // a background child holds it
         "echo 1; exec >&-; exec sleep 60",                           // closes its output, sleeps
+        "exec yes 0.5",                                              // never stops printing
     };
     setenv("HOSTGAUGE_TIMEOUT", "1.5", 1);
     for (const std::string& script : scripts) {

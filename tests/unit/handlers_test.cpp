@@ -91,6 +91,8 @@ TEST(MemLineHandler, StoresTheTotalsLine) {
          {24680652, 447256, 20773196}},
         {"leading blank stores nothing", {" Total: 1 2 3"}, {7, 8, 9}},
         {"small t stores nothing", {"total: 1 2 3"}, {7, 8, 9}},
+        {"no colon stores nothing", {"Total 1 2 3", "Total; 4 5 6"}, {7, 8, 9}},
+        {"carriage returns and tabs are blanks", {"Total:\r300\t120\r\n180"}, {300, 120, 180}},
         {"German heading stores nothing", {"Gesamt: 1 2 3"}, {7, 8, 9}},
         {"no totals line", {"Mem: 1 2 3", "Swap: 4 5 6"}, {7, 8, 9}},
         {"two numbers leave free", {"Total: 300 120"}, {300, 120, 9}},
