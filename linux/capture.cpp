@@ -61,21 +61,6 @@ int remaining(long long deadline) {
 // (killed by a signal, or another status), or not by the deadline.
 enum class Ending { well, unstarted, badly, notYet };
 
-// Whether execve could run the file, judged without running it: executable to us, and an ELF
-// image or a script (anything else fails with ENOEXEC). A file we may run but not read is taken
-// as one.
-bool canExecute(const char* path) {
-    if (access(path, X_OK) != 0) return false;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    char head[4] = {};
-    ssize_t n;
-    while ((n = read(fd, head, sizeof head)) < 0 && errno == EINTR) {
-    }
-    close(fd);
-    return (n >= 2 && head[0] == '#' && head[1] == '!') ||
-           (n == 4 && memcmp(head, "\177ELF", 4) == 0);
-}
 
 Ending endingOf(pid_t r, int status) {
     if (r < 0) return Ending::well;  // ECHILD: not ours to know
@@ -145,6 +130,21 @@ void killListing(pid_t pid, bool ownGroup) {
 }
 
 }  // namespace
+
+// Executable to us, and an ELF image or a script (anything else fails with ENOEXEC). A file we
+// may run but not read is taken as one.
+bool canExecute(const char* path) {
+    if (access(path, X_OK) != 0) return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char head[4] = {};
+    ssize_t n;
+    while ((n = read(fd, head, sizeof head)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    return (n >= 2 && head[0] == '#' && head[1] == '!') ||
+           (n == 4 && memcmp(head, "\177ELF", 4) == 0);
+}
 
 long long callDeadline() {
     const long limit = deadlineMillis(getenv("HOSTGAUGE_TIMEOUT"));

@@ -43,6 +43,10 @@ long long nowMillis();
 // none.
 long long callDeadline();
 
+// Whether execve could run the file, judged without running it: where the C library cannot
+// report a failed exec (old glibc, an emulator), what tells a program that cannot be started.
+bool canExecute(const char* path);
+
 // Waits for a child until `deadline` (-1: none); past it, kills it (with its group if it leads
 // one) and waits a short grace. Whether it ended well: status 0, or reaped by someone else
 // (a host that ignores SIGCHLD).

@@ -55,6 +55,13 @@ extern "C" void getCpuState2(void) {
     // In a group of its own, as a listing program: the deadline's kill reaches what it starts.
     const Start start = spawnWith(&grep, &err, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO,
                                   true, closeFromAction());
+    // Where the C library cannot report a failed exec, a grep that "runs" may be one that could
+    // not be started: its file tells.
+    if (start == Start::running && !canExecute("/bin/grep")) {
+        endsWithin(grep, callDeadline(), true);
+        closePipe(fds);
+        return;
+    }
     if (start != Start::running) {
         if (start == Start::noChild) printForkFailure();
         // No grep to read it: procinfo would die of SIGPIPE at its first line, and the host with it.
