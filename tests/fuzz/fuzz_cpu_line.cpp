@@ -1,4 +1,5 @@
-// The process-listing handler over arbitrary lines: a line adds its leading number or nothing.
+// The process-listing handler over arbitrary lines: a line adds its leading number, when that is
+// written in decimals (no hexadecimal, no "nan" or "inf") and finite, or nothing.
 #include <locale.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hostgauge::cpuLineHandler(line.c_str(), &scan);
     char* end = nullptr;
     const float value = strtof_l(line.c_str(), &end, c);
-    const float expected = end == line.c_str() ? 1.0f : 1.0f + value;
-    if (!(scan.sum == expected || (std::isnan(scan.sum) && std::isnan(expected)))) __builtin_trap();
+    const std::string taken(line.c_str(), static_cast<size_t>(end - line.c_str()));
+    const bool decimal = taken.find_first_of("xXnNiI") == std::string::npos;
+    const float expected = end != line.c_str() && decimal && std::isfinite(value) ? 1.0f + value : 1.0f;
+    if (!(scan.sum == expected || (std::isinf(scan.sum) && std::isinf(expected)))) __builtin_trap();
     return 0;
 }
