@@ -61,7 +61,6 @@ int remaining(long long deadline) {
 // (killed by a signal, or another status), or not by the deadline.
 enum class Ending { well, unstarted, badly, notYet };
 
-
 Ending endingOf(pid_t r, int status) {
     if (r < 0) return Ending::well;  // ECHILD: not ours to know
     if (!WIFEXITED(status)) return Ending::badly;
