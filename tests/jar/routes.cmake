@@ -5,7 +5,8 @@
 # It starts some sixty JVMs of its own (the folder choice, sharing, the command line): more time.
 set(loader_limit 240)
 set(suite NAME_PREFIX jar_ ${jar_suite})
-hostgauge_jvm_test(loader ${suite} LIMIT ${loader_limit} JVM ${jvm_x86_64})
+hostgauge_jvm_test(loader ${suite} LIMIT ${loader_limit} JVM ${jvm_x86_64}
+    PROPERTIES -Dhostgauge.launchers=${launchers})
 # The folder policy against Windows paths and owners, on an in-memory file system.
 hostgauge_jvm_test(windows_folders NAME_PREFIX jar_ CLASSES ${jar}:${tests_jar}:${jimfs} SCAN ${tests_jar}
     LIMIT ${limit} JVM ${jvm_x86_64})
@@ -36,6 +37,15 @@ hostgauge_add_test(jar_killed_copies 120
     ${scripts}/check-killed-copies ${signal-on-create} ${jvm_x86_64} ${jar} ${work}/killed)
 # Another user sharing the named folder, planting and racing: never his code, nothing of his removed.
 hostgauge_add_test(jar_adversary 300 ${scripts}/check-adversary ${jvm_x86_64} ${jar})
+# Another user's FUSE mounts on the way to a folder, over the user's own names and never
+# answering; every fixed name taken; umasks without the owner's bits; noexec folders of odd names;
+# the overflow uid.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HOSTGAUGE_FUSE REQUIRED IMPORTED_TARGET fuse3)
+hostgauge_native_tool(foreign-fs ${HOSTGAUGE_FUSE_CFLAGS} ${HOSTGAUGE_FUSE_LDFLAGS})
+hostgauge_add_test(jar_foreign_mounts 180
+    ${scripts}/check-foreign-mounts ${foreign-fs} ${jvm_x86_64} ${jar}:${tests_jar})
+set_tests_properties(jar_foreign_mounts PROPERTIES SKIP_RETURN_CODE 77)
 # A user namespace without the host's root: the error names the routes that need no folder.
 hostgauge_add_test(jar_rootless_namespace ${limit}
     ${scripts}/check-rootless-namespace ${jvm_x86_64} ${jar}:${tests_jar})
@@ -55,6 +65,8 @@ hostgauge_jvm_test(forced_library ${suite}
     OPTIONS -Dhostgauge.library=${own_native}/libhostgauge.so)
 hostgauge_jvm_test(forced_library_missing ${suite}
     OPTIONS -Dhostgauge.library=${work}/absent/libhostgauge.so -Djava.library.path=${own_native})
+hostgauge_jvm_test(forced_library_not_a_library ${suite}
+    OPTIONS -Dhostgauge.library=${CMAKE_SOURCE_DIR}/LICENSE)
 hostgauge_jvm_test(unknown_arch ${suite} OPTIONS -Dos.arch=sparcv9)
 hostgauge_jvm_test(unknown_arch_library_path ${suite}
     OPTIONS -Dos.arch=sparcv9 -Djava.library.path=${own_native})

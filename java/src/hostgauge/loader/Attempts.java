@@ -38,8 +38,21 @@ final class Attempts {
     }
 
     void failed(String what, Throwable e) {
-        attempts.add(what + ": " + describe(e));
+        failed(what, e, null);
+    }
+
+    /** An attempt on a file that the JVM's own reason names again, perhaps twice: said once. */
+    void failed(String what, Throwable e, String file) {
+        String text = describe(e);
+        if (file != null) text = withoutFile(text, file);
+        attempts.add(what + ": " + text);
         causes.add(e);
+    }
+
+    /** The JVM's reason without the file that it names ("F: F: reason"). */
+    static String withoutFile(String reason, String file) {
+        int at = reason.lastIndexOf(file + ": ");
+        return at >= 0 ? reason.substring(at + file.length() + 2) : reason;
     }
 
     void libraryPathFailed(Throwable e) {
@@ -131,13 +144,17 @@ final class Attempts {
      * sandboxes have), no folder can pass, so only the routes that need none can help.
      */
     static IOException noFolder(CharSequence reasons, long uid) {
-        String message = "no folder can hold a copy of the native: " + reasons;
         long rootOwner = 0;
         try {
             if (uid >= 0) rootOwner = ((Number) Files.getAttribute(Paths.get("/"), "unix:uid")).longValue();
         } catch (IOException | RuntimeException cannotTell) {
             // the usual hint
         }
+        return noFolder(reasons, uid, rootOwner);
+    }
+
+    static IOException noFolder(CharSequence reasons, long uid, long rootOwner) {
+        String message = "no folder can hold a copy of the native: " + reasons;
         if (rootOwner != 0 && rootOwner != uid) {
             message += "; every folder lies under /, which belongs to uid " + rootOwner + " here (a user"
                     + " namespace that does not map root?), so none can be trusted with code: name the"
@@ -150,11 +167,12 @@ final class Attempts {
         return new IOException(message);
     }
 
-    /** This process's uid is not mapped in its user namespace: no folder can be trusted. */
+    /** This process runs as the overflow uid: no folder can be trusted. */
     static IOException unmappedUid(long uid) {
-        return new IOException("this process's uid is not mapped in its user namespace (it and every"
-                + " owner read as " + uid + " here), so no folder can be told to be this user's and none"
-                + " can be trusted with code: name the library with -D" + NativeLoader.LIBRARY_PROPERTY
+        return new IOException("this process runs as the kernel's overflow uid " + uid + " (its uid is not"
+                + " mapped in its user namespace, or is mapped onto that one), as which every owner that"
+                + " the namespace does not map reads too, so no folder can be told to be this user's and"
+                + " none can be trusted with code: name the library with -D" + NativeLoader.LIBRARY_PROPERTY
                 + "=<file>, or put it on java.library.path");
     }
 
@@ -165,14 +183,10 @@ final class Attempts {
     }
 
     /** The error of a copy that would not load, with the JDK's reason once and what to do. */
-    static UnsatisfiedLinkError explained(UnsatisfiedLinkError e, Path copy, Path dir) {
-        // The JDK names the file, often twice ("F: F: reason").
-        String reason = String.valueOf(e.getMessage());
+    static UnsatisfiedLinkError explained(UnsatisfiedLinkError e, Path copy, Path dir, String[] mounts) {
         String file = copy.toString();
-        int at = reason.lastIndexOf(file + ": ");
-        if (at >= 0) reason = reason.substring(at + file.length() + 2);
-        String message = "cannot load the copy " + file + ": " + reason;
-        if (Folders.isNoexec(dir)) {
+        String message = "cannot load the copy " + file + ": " + withoutFile(String.valueOf(e.getMessage()), file);
+        if (Folders.isNoexec(mounts, dir.toString())) {
             message += " (the folder " + dir + " is on a file system mounted noexec, where no library can be"
                     + " mapped; name another folder with " + flag(NativeLoader.TMPDIR_PROPERTY) + ")";
         }

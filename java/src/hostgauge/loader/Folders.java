@@ -16,6 +16,7 @@ import java.nio.file.Paths;
 import java.nio.file.attribute.FileAttribute;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
+import java.util.ArrayList;
 import java.util.Map;
 
 /**
@@ -74,17 +75,17 @@ final class Folders {
      * @throws IOException saying why this parent cannot serve
      */
     static Path copyFolder(FileSystem fs, Map<String, String> given, int i, String named, long uid,
-            String own, String suffix) throws IOException {
-        Path parent = parent(fs, given, i, named, uid);
+            String own, String suffix, String[] mounts) throws IOException {
+        Path parent = parent(fs, given, i, named, uid, mounts);
         Path dir = parent.resolve(own);
-        String taken = ownFolder(dir, uid, given);
+        String taken = ownFolder(dir, uid, given, mounts);
         if (taken == null) return dir;
-        return fresh(parent, own, uid, given, suffix, taken);
+        return fresh(parent, own, uid, given, suffix, taken, mounts);
     }
 
     /** The i-th parent, real (no link in it) and checked. */
-    static Path parent(FileSystem fs, Map<String, String> given, int i, String named, long uid)
-            throws IOException {
+    static Path parent(FileSystem fs, Map<String, String> given, int i, String named, long uid,
+            String[] mounts) throws IOException {
         String what;
         String value;
         boolean make = false;  // the cache folder is made where the home directory has none
@@ -118,7 +119,7 @@ final class Folders {
             make = true;
         }
         try {
-            return checkedParent(fs, what, value, make, uid);
+            return checkedParent(fs, what, value, make, uid, mounts);
         } catch (IOException e) {
             // The file system's own errors name a file only: say which folder it was.
             if (e instanceof FileSystemException) throw new IOException(what + " " + Attempts.reason(e), e);
@@ -134,9 +135,10 @@ final class Folders {
         }
     }
 
-    static Path checkedParent(FileSystem fs, String what, String value, boolean make, long uid)
-            throws IOException {
-        if (value == null || value.isEmpty()) throw new IOException(what + " is not set");
+    static Path checkedParent(FileSystem fs, String what, String value, boolean make, long uid,
+            String[] mounts) throws IOException {
+        if (value == null) throw new IOException(what + " is not set");
+        if (value.isEmpty()) throw new IOException(what + " is empty");
         Path path;
         try {
             path = fs.getPath(value).toAbsolutePath();
@@ -148,27 +150,76 @@ final class Folders {
                     ? ((InvalidPathException) e).getReason() : e.getMessage();
             throw new IOException(what + " " + value + " cannot be a path here: " + why);
         }
-        if (!Files.isDirectory(path)) {
-            boolean missing = !Files.exists(path, LinkOption.NOFOLLOW_LINKS);
-            Path above = path.getParent();
+        // Where it leads, before anything on the way is examined, where another user has mounted
+        // something: his mount may never answer. Elsewhere the JDK's realpath, once it is known
+        // to be a folder (Windows too).
+        boolean walk = uid >= 0 && anyForeign(mounts, uid);
+        Path real = path;
+        try {
+            if (walk) real = realPath(path, uid, mounts);
+        } catch (IOException e) {
+            if (e instanceof FileSystemException) throw e;
+            throw new IOException(what + " " + path + " is not safe for code: " + e.getMessage(), e);
+        }
+        if (!Files.isDirectory(real)) {
+            boolean missing = !Files.exists(real, LinkOption.NOFOLLOW_LINKS);
+            Path above = real.getParent();
             if (!make || !missing || above == null || !Files.isDirectory(above)) {
                 throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
             }
             try {
-                Files.createDirectory(path, ownerOnly(fs, true));
+                made(Files.createDirectory(real, ownerOnly(fs, true)), uid);
             } catch (IOException e) {
-                if (!Files.isDirectory(path)) throw e;  // else made meanwhile: checked below
+                if (!Files.isDirectory(real)) throw e;  // else made meanwhile: checked below
             }
+            if (walk) real = realPath(real, uid, mounts);
         }
-        Path real = path.toRealPath();
+        if (!walk) real = real.toRealPath();
         String why = uid >= 0 ? unsafe(real, uid) : null;
         if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
         // Before anything is written: no copy could be mapped there, and the next parent may serve.
-        if (uid >= 0 && isNoexec(real)) {
+        if (uid >= 0 && isNoexec(mounts, real.toString())) {
             throw new IOException(what + " " + path + " is on a file system mounted noexec, where no"
                     + " library can be mapped");
         }
         return real;
+    }
+
+    /**
+     * The path with its links resolved, each name looked at only once mountinfo shows that it
+     * lies on no file system of another user's (the JDK's realpath would examine them all first).
+     *
+     * @throws IOException naming the mount, or the file system's error
+     */
+    static Path realPath(Path path, long uid, String[] mounts) throws IOException {
+        String why = foreignMount(mounts, "/", uid);
+        if (why != null) throw new IOException(why);
+        String real = "/";
+        String rest = path.toString();
+        for (int links = 0; !rest.isEmpty(); ) {
+            int slash = rest.indexOf('/');
+            String name = slash < 0 ? rest : rest.substring(0, slash);
+            rest = slash < 0 ? "" : rest.substring(slash + 1);
+            if (name.isEmpty() || name.equals(".")) continue;
+            if (name.equals("..")) {
+                int up = real.lastIndexOf('/');
+                real = up <= 0 ? "/" : real.substring(0, up);
+                continue;
+            }
+            String next = real.equals("/") ? "/" + name : real + "/" + name;
+            why = foreignMount(mounts, next, uid);
+            if (why != null) throw new IOException(why);
+            Path p = path.getFileSystem().getPath(next);
+            if (!Files.isSymbolicLink(p)) {
+                real = next;
+                continue;
+            }
+            if (++links > 40) throw new IOException(path + " has more than 40 links on its way");
+            String target = Files.readSymbolicLink(p).toString();
+            if (target.startsWith("/")) real = "/";
+            rest = rest.isEmpty() ? target : target + "/" + rest;
+        }
+        return path.getFileSystem().getPath(real);
     }
 
     /**
@@ -224,7 +275,11 @@ final class Folders {
      * link) of this uid's own, else why not. One that others could enter, or that its owner
      * cannot use (made under a umask such as 0277), is made exactly owner-only.
      */
-    static String ownFolder(Path dir, long uid, Map<String, String> given) throws IOException {
+    static String ownFolder(Path dir, long uid, Map<String, String> given, String[] mounts)
+            throws IOException {
+        // Another user's mount over the name is not looked at: it may never answer.
+        String mounted = uid >= 0 ? foreignMount(mounts, dir.toString(), uid) : null;
+        if (mounted != null) return mounted;
         if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
             try {
                 Files.createDirectory(dir, ownerOnly(dir.getFileSystem(), true));
@@ -264,66 +319,170 @@ final class Folders {
     /**
      * A fresh private folder beside the user's folder that is taken, for this load alone: the
      * first free one of the {@link #FRESH_NAMES} names, once the user's old ones among them,
-     * which killed JVMs leave, are gone. Young ones may be other loads' own.
+     * which killed JVMs leave, are gone. Young ones may be other loads' own. Where all are
+     * taken, one of a name nobody can guess, which nobody can take first.
      */
     static Path fresh(Path parent, String own, long uid, Map<String, String> given, String suffix,
-            String taken) throws IOException {
-        Leftovers.cleanFresh(parent, own, uid, given, suffix, System.currentTimeMillis());
-        for (int k = 1; k <= FRESH_NAMES; k++) {
-            try {
+            String taken, String[] mounts) throws IOException {
+        Leftovers.cleanFresh(parent, own, uid, given, suffix, System.currentTimeMillis(), mounts);
+        FileSystem fs = parent.getFileSystem();
+        try {
+            for (int k = 1; k <= FRESH_NAMES; k++) {
                 Path dir = parent.resolve(own + "-" + k);
-                return Files.createDirectory(dir, ownerOnly(parent.getFileSystem(), true));
-            } catch (IOException e) {
-                if (e instanceof FileAlreadyExistsException) continue;
-                throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
+                // Another user's mount at the name is taken, and not looked at.
+                if (uid >= 0 && foreignMount(mounts, dir.toString(), uid) != null) continue;
+                try {
+                    return made(Files.createDirectory(dir, ownerOnly(fs, true)), uid);
+                } catch (IOException e) {
+                    if (!(e instanceof FileAlreadyExistsException)) throw e;
+                }
             }
+            // The JDK's secure temporary folder: a random name, made owner-only.
+            return made(Files.createTempDirectory(parent, own + "-", ownerOnly(fs, true)), uid);
+        } catch (IOException e) {
+            throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
         }
-        throw new IOException(taken + "; so are the " + FRESH_NAMES + " names beside it, " + own
-                + "-1 to " + own + "-" + FRESH_NAMES);
+    }
+
+    /** A folder just made, set exactly owner-only: the umask may have taken its owner's bits. */
+    static Path made(Path dir, long uid) throws IOException {
+        if (uid >= 0) Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
+        return dir;
     }
 
     /**
-     * Whether a real path lies on a file system mounted noexec (Linux, from mountinfo; false where
-     * it cannot tell). Asked of every parent before a copy is written, so read by hand: a fresh
-     * JVM has the streams and the decoder loaded already.
+     * The mount table (/proc/self/mountinfo), read once a load: three strings a mount, in the
+     * table's order: its point, its options, and who mounted it ("" for a file system that only
+     * root can mount, a FUSE mount's user_id, "?" for a FUSE mount that names none). Null where
+     * it cannot be read: then mounts decide nothing. Read by hand: a fresh JVM has the streams
+     * and the decoder loaded already.
      */
-    static boolean isNoexec(Path real) {
-        String info;
+    static String[] mounts() {
         try (InputStream in = new FileInputStream("/proc/self/mountinfo")) {
             ByteArrayOutputStream out = new ByteArrayOutputStream(8192);
             byte[] buf = new byte[8192];
             for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
-            // The default charset, loaded already; a mount point that it decodes otherwise than
-            // the path only makes a shorter one match.
-            info = new String(out.toByteArray());
+            // The default charset, loaded already; the kernel escapes only space, tab, newline
+            // and backslash, and writes other bytes of a name as they are.
+            return mounts(new String(out.toByteArray()));
         } catch (IOException e) {
-            return false;
+            return null;
         }
-        String path = real.toString();
-        int best = -1;
-        boolean noexec = false;
+    }
+
+    static String[] mounts(String info) {
+        ArrayList<String> table = new ArrayList<>();
+        // Most tables hold no FUSE mount: then no line's type needs reading.
+        boolean fuse = info.indexOf(" - fuse") >= 0;
         for (int line = 0, end; line < info.length(); line = end + 1) {
             end = info.indexOf('\n', line);
             if (end < 0) end = info.length();
-            // Fields: id, parent, device, root, mount point, options, ...
-            int at = line;
-            for (int f = 0; f < 4 && at >= 0; f++) {
-                at = info.indexOf(' ', at);
-                if (at >= 0) at++;
+            // id, parent, device, root, point, options, optional fields..., "-", type, source,
+            // super options: one space between fields.
+            int point = line;
+            for (int f = 0; f < 4 && point >= 0; f++) {
+                point = info.indexOf(' ', point);
+                if (point >= 0) point++;
             }
-            int pointEnd = at < 0 ? -1 : info.indexOf(' ', at);
+            if (point < 0 || point > end) continue;
+            int pointEnd = info.indexOf(' ', point);
             if (pointEnd < 0 || pointEnd > end) continue;
-            String point = info.substring(at, pointEnd);
-            if (point.indexOf('\\') >= 0) point = point.replace("\\040", " ");
-            boolean inside = path.equals(point) || point.equals("/")
-                    || (path.startsWith(point) && path.charAt(point.length()) == '/');
-            // Later lines are mounted over earlier ones at the same point.
-            if (!inside || point.length() < best) continue;
-            best = point.length();
             int optionsEnd = info.indexOf(' ', pointEnd + 1);
             if (optionsEnd < 0 || optionsEnd > end) optionsEnd = end;
-            String options = "," + info.substring(pointEnd + 1, optionsEnd) + ",";
-            noexec = options.contains(",noexec,");
+            String by = "";
+            int dash = fuse ? info.indexOf(" - ", optionsEnd) : -1;
+            if (dash >= 0 && dash < end) {
+                int typeEnd = info.indexOf(' ', dash + 3);
+                if (typeEnd < 0 || typeEnd > end) typeEnd = end;
+                String type = info.substring(dash + 3, typeEnd);
+                if (type.equals("fuse") || type.equals("fuseblk") || type.startsWith("fuse.")) {
+                    int source = info.indexOf(' ', typeEnd + 1);
+                    String options = "," + (source < 0 || source > end ? "" : info.substring(source + 1, end));
+                    int at = options.indexOf(",user_id=");
+                    int from = at + 9;
+                    int to = from;
+                    while (at >= 0 && to < options.length() && options.charAt(to) >= '0' && options.charAt(to) <= '9') to++;
+                    by = at >= 0 && to > from ? options.substring(from, to) : "?";
+                }
+            }
+            table.add(unescape(info.substring(point, pointEnd)));
+            table.add(info.substring(pointEnd + 1, optionsEnd));
+            table.add(by);
+        }
+        return table.toArray(new String[0]);
+    }
+
+    /** A mount point as the kernel writes it: space, tab, newline and backslash as octal escapes. */
+    static String unescape(String field) {
+        if (field.indexOf('\\') < 0) return field;
+        StringBuilder out = new StringBuilder(field.length());
+        for (int i = 0; i < field.length(); i++) {
+            char c = field.charAt(i);
+            if (c == '\\' && octal(field, i + 1) && octal(field, i + 2) && octal(field, i + 3)) {
+                c = (char) (((field.charAt(i + 1) - '0') << 6) | ((field.charAt(i + 2) - '0') << 3)
+                        | (field.charAt(i + 3) - '0'));
+                i += 3;
+            }
+            out.append(c);
+        }
+        return out.toString();
+    }
+
+    private static boolean octal(String s, int i) {
+        return i < s.length() && s.charAt(i) >= '0' && s.charAt(i) <= '7';
+    }
+
+    /** Whether the path is the mount point or lies below it. */
+    private static boolean under(String path, String point) {
+        return point.equals("/") || path.equals(point)
+                || (path.startsWith(point) && path.charAt(point.length()) == '/');
+    }
+
+    /** Whether a later mount of the table is mounted over the one at index m. */
+    private static boolean mountedOver(String[] mounts, int m) {
+        for (int later = m + 3; later < mounts.length; later += 3) {
+            if (mounts[later].equals(mounts[m])) return true;
+        }
+        return false;
+    }
+
+    /** Whether the table holds a mount that neither root nor this uid made. */
+    static boolean anyForeign(String[] mounts, long uid) {
+        for (int m = 2; mounts != null && m < mounts.length; m += 3) {
+            String by = mounts[m];
+            if (!by.isEmpty() && !by.equals("0") && !by.equals(Long.toString(uid))) return true;
+        }
+        return false;
+    }
+
+    /**
+     * Why a path (real, absolute) is not to be looked at: a file system on its way, or at it,
+     * that neither root nor this uid mounted; null where there is none.
+     */
+    static String foreignMount(String[] mounts, String path, long uid) {
+        if (mounts == null) return null;
+        for (int m = 0; m < mounts.length; m += 3) {
+            String by = mounts[m + 2];
+            if (by.isEmpty() || by.equals("0") || by.equals(Long.toString(uid))) continue;
+            if (!under(path, mounts[m]) || mountedOver(mounts, m)) continue;
+            return path + " lies on a file system mounted at " + mounts[m] + (by.equals("?")
+                    ? " whose mounter cannot be known (FUSE without user_id)"
+                    : " by another user (uid " + by + ")");
+        }
+        return null;
+    }
+
+    /** Whether a real path lies on a file system mounted noexec; false where the table says nothing. */
+    static boolean isNoexec(String[] mounts, String path) {
+        if (mounts == null) return false;
+        int best = -1;
+        boolean noexec = false;
+        for (int m = 0; m < mounts.length; m += 3) {
+            String point = mounts[m];
+            // Later lines are mounted over earlier ones at the same point.
+            if (!under(path, point) || point.length() < best) continue;
+            best = point.length();
+            noexec = ("," + mounts[m + 1] + ",").contains(",noexec,");
         }
         return noexec;
     }
@@ -372,27 +531,31 @@ final class Folders {
         return "0000".substring(Math.min(4, s.length())) + s;
     }
 
-    /** The uid the kernel shows for owners that a user namespace does not map (its default). */
-    static final long OVERFLOW_UID = 65534;
+    /**
+     * The uid the kernel shows for every owner that this process's user namespace does not map
+     * (/proc/sys/kernel/overflowuid; 65534 unless set otherwise).
+     */
+    static long overflowUid() {
+        try (InputStream in = new FileInputStream("/proc/sys/kernel/overflowuid")) {
+            byte[] buf = new byte[24];
+            int n = in.read(buf);
+            long uid = 0;
+            int digits = 0;
+            for (int i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; i++, digits++) uid = uid * 10 + buf[i] - '0';
+            if (digits > 0 && digits < 11) return uid;
+        } catch (IOException e) {
+            // the kernel's default
+        }
+        return 65534;
+    }
 
     /**
-     * Whether this process's uid, as /proc/self shows it, is one its user namespace does not map
-     * (unshare -U with no map): then every owner reads as the overflow uid, this process's own
-     * too, and no folder can be told to be this user's.
+     * Whether this process runs as the overflow uid: then every owner its user namespace does not
+     * map reads as its own, mapped or not (unshare -U with no map, or one onto that uid), and no
+     * folder can be told to be this user's.
      */
     static boolean unmapped(long uid) {
-        if (uid != OVERFLOW_UID) return false;
-        try {
-            for (String line : Files.readAllLines(Paths.get("/proc/self/uid_map"))) {
-                String[] f = line.trim().split("\\s+");
-                if (f.length < 3) continue;
-                long inside = Long.parseLong(f[0]);
-                if (uid >= inside && uid < inside + Long.parseLong(f[2])) return false;
-            }
-            return true;
-        } catch (IOException | RuntimeException cannotTell) {
-            return false;
-        }
+        return uid >= 0 && uid == overflowUid();
     }
 
     /** This process's uid, or -1 where the platform has no owner and mode view (Windows). */

@@ -63,10 +63,12 @@ final class Leftovers {
      * not listed: what others put in it costs nothing.
      */
     static void cleanFresh(Path parent, String own, long uid, Map<String, String> given, String suffix,
-            long now) {
+            long now, String[] mounts) {
         for (int k = 1; k <= Folders.FRESH_NAMES; k++) {
             try {
                 Path dir = parent.resolve(own + "-" + k);
+                // Another user's mount at the name is not looked at: it may never answer.
+                if (uid >= 0 && Folders.foreignMount(mounts, dir.toString(), uid) != null) continue;
                 // Age first (an absent name throws): Windows looks the account up for the owner.
                 if (!stale(dir, now)) continue;
                 if (uid >= 0) {

@@ -134,12 +134,12 @@ public final class NativeLoader {
             attempts().failed("reading " + LIBRARY_PROPERTY, e);
         }
         if (forced != null) {
+            String path = new File(forced).getAbsolutePath();
             try {
-                loadNamed(new File(forced).getAbsolutePath());
+                loadNamed(path);
                 attempts = null;
             } catch (Exception | LinkageError e) {
-                attempts().failed("the file named by " + LIBRARY_PROPERTY + ", "
-                        + new File(forced).getAbsolutePath(), e);
+                attempts().failed("the file named by " + LIBRARY_PROPERTY + ", " + path, e, path);
             }
             return;  // that file alone
         }
@@ -210,32 +210,41 @@ public final class NativeLoader {
 
     /**
      * Writes a private copy into the first parent folder that can hold one, loads it and deletes
-     * it. Each parent's failure is its reason; the next one is tried. A copy that vanished before
-     * it was loaded (a cleaner with a clock far ahead, on a shared folder) is written once more,
-     * and then that parent is given up.
+     * it. Each parent's failure is its reason, a copy that the JVM would not load too; the next one
+     * is tried. A copy that vanished before it was loaded (a cleaner with a clock far ahead, on a
+     * shared folder) is written once more, and then that parent is given up. A JVM that lets
+     * this code load no library at all refuses every folder alike: that ends the route.
      */
     private void loadCopy(byte[] bytes) throws IOException {
         String suffix = platform.startsWith("windows-") ? ".dll" : ".so";
         long uid = Folders.uid();
         if (Folders.unmapped(uid)) throw Attempts.unmappedUid(uid);
         FileSystem fs = FileSystems.getDefault();
+        String[] mounts = uid >= 0 ? Folders.mounts() : null;
         String named = System.getProperty(TMPDIR_PROPERTY);
         String own = Folders.ownName(uid, null);
         StringBuilder refused = null;
+        boolean onlyUnloaded = true;  // every folder took the copy, and the JVM loaded it in none
         for (int i = 0; ; i++) {
-            if (i == Folders.parents(named, Folders.windows(fs))) throw Attempts.noFolder(refused, uid);
+            if (i == Folders.parents(named, Folders.windows(fs))) {
+                if (onlyUnloaded) throw new UnsatisfiedLinkError(refused.toString());
+                throw Attempts.noFolder(refused, uid);
+            }
             Path dir = null;
             freshFolder = false;
             try {
-                dir = Folders.copyFolder(fs, null, i, named, uid, own, suffix);
+                dir = Folders.copyFolder(fs, null, i, named, uid, own, suffix, mounts);
                 // A folder of another name than the user's own is fresh: it goes with the copy.
                 freshFolder = !dir.getFileName().toString().equals(own);
                 for (int write = 0; ; write++) {
                     File copy = writeCopy(dir, bytes, suffix);
-                    if (loadWritten(copy, dir, write > 0)) return;
+                    if (loadWritten(copy, dir, write > 0, mounts)) return;
                 }
-            } catch (IOException | RuntimeException e) {
+            } catch (IOException | RuntimeException | UnsatisfiedLinkError e) {
                 if (freshFolder && dir != null) dir.toFile().delete();
+                // JDK 24 and later, denying native access: no folder would do.
+                if (e.getClass().getName().equals("java.lang.IllegalCallerException")) throw (RuntimeException) e;
+                onlyUnloaded &= e instanceof UnsatisfiedLinkError;
                 refused = Attempts.refused(refused, e);
             }
         }
@@ -245,12 +254,12 @@ public final class NativeLoader {
      * Loads a copy just written and deletes it; false where it had vanished before the load
      * (true once it has vanished a second time: then an IOException says so).
      */
-    private boolean loadWritten(File copy, Path dir, boolean again) throws IOException {
+    private boolean loadWritten(File copy, Path dir, boolean again, String[] mounts) throws IOException {
         try {
             systemLoad(true, copy.getPath());  // the folder is absolute
             return true;
         } catch (UnsatisfiedLinkError e) {
-            if (copy.exists()) throw Attempts.explained(e, copy.toPath(), dir);
+            if (copy.exists()) throw Attempts.explained(e, copy.toPath(), dir, mounts);
             if (again) throw new IOException("the copy " + copy + " vanished before it was loaded, twice");
             return false;
         } finally {
@@ -261,9 +270,9 @@ public final class NativeLoader {
 
     /**
      * Writes the copy under a name that no file in the folder has (the JDK knows a loaded file by
-     * its path, in every class loader) and checks its length; removes the folder's old
-     * copies first. The folder is the loader's own, which nobody else can enter: plain java.io,
-     * which costs a fresh JVM least.
+     * its path, in every class loader) and checks its length; removes the folder's old copies
+     * first. The folder is the loader's own, which nobody else can enter: plain java.io, which
+     * costs a fresh JVM least (a channel would load the JDK's NIO library).
      */
     private static File writeCopy(Path dir, byte[] bytes, String suffix) throws IOException {
         File folder = dir.toFile();
@@ -282,11 +291,15 @@ public final class NativeLoader {
         }
         boolean written = false;
         try {
+            // Made under the umask, which may have taken the owner's bits (0277, 0200): the copy is
+            // the user's to write and, for the JVM, to read.
+            if (!copy.canWrite()) copy.setWritable(true, true);
             try (OutputStream out = new FileOutputStream(copy)) {
                 out.write(bytes);
             } catch (IOException e) {
                 throw Attempts.cannotWrite(dir, e);
             }
+            if (!copy.canRead()) copy.setReadable(true, true);
             // No one else can write into the folder: its length is check enough, against a short write.
             if (copy.length() != bytes.length) {
                 throw new IOException("the copy " + copy + " has " + copy.length() + " bytes, not the "

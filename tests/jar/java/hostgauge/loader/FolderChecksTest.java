@@ -1,6 +1,8 @@
 package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
@@ -70,5 +72,118 @@ class FolderChecksTest {
         Map<String, String> root = Collections.singletonMap("user.name", "root");
         assertEquals(parent + " belongs to nobody", Folders.foreignOwner(parent, root));
         assertNull(Folders.foreignOwner(copies, root));
+    }
+
+    /** Mount lines as the kernel writes them, for a table of the tests' own. */
+    private static String[] table(String... lines) {
+        return Folders.mounts(String.join("\n", lines) + "\n");
+    }
+
+    private static final String[] MOUNTS = table(
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw",
+        "30 22 0:30 / /tmp rw,nosuid,nodev shared:5 master:2 - tmpfs tmpfs rw",
+        "31 22 0:31 / /var/tmp rw,noexec - tmpfs tmpfs rw",
+        "40 30 0:40 / /tmp/a\\011b rw,noexec - tmpfs x rw",
+        "41 30 0:41 / /tmp/new\\012line rw,noexec - tmpfs x rw",
+        "42 30 0:42 / /tmp/back\\134slash rw,noexec - tmpfs x rw",
+        "43 30 0:43 / /tmp/sp\\040ace rw,noexec - tmpfs x rw",
+        "44 30 0:44 / /tmp/caf\u00e9 rw,noexec - tmpfs x rw",
+        "50 30 0:50 / /tmp/over rw,noexec - tmpfs x rw",
+        "51 50 0:51 / /tmp/over rw - tmpfs x rw",
+        "60 30 0:60 / /tmp/theirs rw,nosuid,nodev,relatime - fuse.lie lie rw,user_id=1001,group_id=1001,allow_other",
+        "61 30 0:61 / /tmp/mine rw - fuse.sshfs host: rw,user_id=1000,group_id=1000",
+        "62 30 0:62 / /tmp/roots rw - fuse x rw,user_id=0,group_id=0",
+        "63 30 0:63 / /tmp/nameless rw - fuseblk /dev/sdb1 rw,default_permissions",
+        "64 30 0:64 / /tmp/hidden rw - fuse.x x rw,user_id=1001,group_id=1001",
+        "65 64 0:65 / /tmp/hidden rw - tmpfs x rw",
+        "66 30 0:66 / /tmp/t\\040user_id=1000 rw - fuse.x x rw,group_id=1001,user_id=1001");
+
+    /** What the mount table says of a path: noexec where it is, other users' mounts on its way. */
+    @Test
+    void theMountTableIsReadInFull() {
+        // path | noexec | who mounted what it lies on, for uid 1000 (null: root or the user)
+        Object[][] cases = {
+            {"/tmp/a\tb/x", true, null}, {"/tmp/new\nline", true, null}, {"/tmp/back\\slash/y", true, null},
+            {"/tmp/sp ace", true, null}, {"/tmp/caf\u00e9", true, null}, {"/tmp/a", false, null},
+            {"/var/tmp/x", true, null}, {"/var/tmpx", false, null}, {"/var", false, null},
+            {"/tmp/over/x", false, null}, {"/", false, null}, {"/tmp", false, null},
+            {"/tmp/theirs", false, "uid 1001"}, {"/tmp/theirs/deep/hostgauge-1000", false, "uid 1001"},
+            {"/tmp/theirsx", false, null}, {"/tmp/mine/x", false, null}, {"/tmp/roots", false, null},
+            {"/tmp/nameless/x", false, "cannot be known"}, {"/tmp/hidden/x", false, null},
+            {"/tmp/t user_id=1000/x", false, "uid 1001"},
+        };
+        for (Object[] c : cases) {
+            String path = (String) c[0];
+            assertEquals(c[1], Folders.isNoexec(MOUNTS, path), path);
+            String why = Folders.foreignMount(MOUNTS, path, 1000);
+            if (c[2] == null) {
+                assertNull(why, path);
+            } else {
+                assertTrue(why != null && why.contains((String) c[2]), path + ": " + why);
+            }
+        }
+        // Another user's mount is a mount of another user's for each side.
+        assertNull(Folders.foreignMount(MOUNTS, "/tmp/theirs/x", 1001));
+        assertTrue(Folders.foreignMount(MOUNTS, "/tmp/mine/x", 1001).endsWith("by another user (uid 1000)"));
+        assertEquals("/tmp/theirs/x lies on a file system mounted at /tmp/theirs by another user (uid 1001)",
+                Folders.foreignMount(MOUNTS, "/tmp/theirs/x", 0 + 1000));
+        assertNull(Folders.foreignMount(null, "/tmp/theirs", 1000), "no table: mounts decide nothing");
+    }
+
+    private static String escaped(Path p) {
+        return p.toString().replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012");
+    }
+
+    /**
+     * A name on another user's mount is never looked at: not its folders, not its links, not
+     * the own name or a fresh one mounted over. Here the table says so of folders that are plain
+     * ones, so that anything looked at would serve.
+     */
+    @Test
+    void anotherUsersMountIsNotLookedAt(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        long other = uid + 1;
+        Path base = tmp.toRealPath();
+        Path mounted = folder(base, "mounted", "rwx------");
+        Path inside = folder(mounted, "inside", "rwx------");
+        Path link = Files.createSymbolicLink(base.resolve("link"), inside);
+        Path parent = folder(base, "parent", "rwx------");
+        String own = Folders.ownName(uid, null);
+        String fuse = " rw - fuse.x x rw,user_id=" + other + ",group_id=" + other;
+        String[] mounts = table("22 1 8:1 / / rw - ext4 /dev/sda1 rw",
+                "60 22 0:60 / " + escaped(mounted) + fuse,
+                "61 22 0:61 / " + escaped(parent.resolve(own)) + fuse,
+                "62 22 0:62 / " + escaped(parent.resolve(own + "-1")) + fuse);
+        java.nio.file.FileSystem fs = base.getFileSystem();
+        for (Path p : new Path[] {inside, link, link.resolve("deeper"), mounted}) {
+            IOException e = assertThrows(IOException.class,
+                    () -> Folders.checkedParent(fs, "hostgauge.tmpdir", p.toString(), false, uid, mounts));
+            assertTrue(e.getMessage().contains(" lies on a file system mounted at " + mounted + " by another user (uid "
+                    + other + ")"), e.getMessage());
+        }
+        // The own name and the first fresh one are mounts of his: neither made nor looked into.
+        Path dir = Folders.copyFolder(fs, null, 0, parent.toString(), uid, own, ".so", mounts);
+        assertEquals(parent.resolve(own + "-2"), dir);
+        assertFalse(Files.exists(parent.resolve(own)) || Files.exists(parent.resolve(own + "-1")));
+        // Where the table is not about them, the same folders serve.
+        assertEquals(inside, Folders.checkedParent(fs, "hostgauge.tmpdir", link.toString(), false, uid, null));
+    }
+
+    /** Sixteen names beside a taken own name; then one that nobody can guess, owner-only from birth. */
+    @Test
+    void freshNamesThenAnUnguessableOne(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        Path parent = tmp.toRealPath();
+        String own = Folders.ownName(uid, null);
+        Files.createFile(parent.resolve(own));  // taken: not a folder
+        for (int k = 1; k < Folders.FRESH_NAMES; k++) Files.createFile(parent.resolve(own + "-" + k));
+        java.nio.file.FileSystem fs = parent.getFileSystem();
+        Path last = Folders.copyFolder(fs, null, 0, parent.toString(), uid, own, ".so", null);
+        assertEquals(parent.resolve(own + "-" + Folders.FRESH_NAMES), last, "the sixteenth serves");
+        Path unguessable = Folders.copyFolder(fs, null, 0, parent.toString(), uid, own, ".so", null);
+        assertEquals(parent, unguessable.getParent());
+        assertTrue(unguessable.getFileName().toString().matches(own + "-[0-9]{5,}"), unguessable.toString());
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(unguessable)));
+        assertTrue(Files.isRegularFile(parent.resolve(own)), "the taken names are left as they are");
     }
 }

@@ -34,6 +34,20 @@ class LeftoversTest {
         return p;
     }
 
+    /** A link's own time (Java sets only its target's), checked: old enough to be looked at. */
+    private static Path agedLink(Path link, long ageMillis) throws IOException {
+        try {
+            Process touch = new ProcessBuilder("touch", "-h", "-d", "@" + (NOW - ageMillis) / 1000, link.toString())
+                    .inheritIO().start();
+            assertEquals(0, touch.waitFor());
+        } catch (InterruptedException e) {
+            throw new IOException(e);
+        }
+        long age = NOW - Files.getLastModifiedTime(link, LinkOption.NOFOLLOW_LINKS).toMillis();
+        assertTrue(age >= Leftovers.AGE_MILLIS, "the link is old");
+        return link;
+    }
+
     private static Path file(Path dir, String name, long ageMillis) throws IOException {
         return aged(Files.createFile(dir.resolve(name)), ageMillis);
     }
@@ -115,7 +129,7 @@ class LeftoversTest {
             {own + "-3", "young copy", HOUR, false},
             {own + "-4", "old copy", MINUTE, false},
             {own + "-11", "old copy", -HOUR, true},
-            {own + "-5", "notes.txt", HOUR, false},
+            {own + "-5", "notes.txt and old copy", HOUR, false},
             {own + "-6", "old other copy", HOUR, false},
             {own + "-16", "old copy", HOUR, true},
             // Beyond the names a fresh folder takes: never looked at, whatever piles up there.
@@ -131,10 +145,13 @@ class LeftoversTest {
             if (inside.equals("old copy")) file(dir, "hostgauge-5.so", HOUR);
             if (inside.equals("young copy")) file(dir, "hostgauge-5.so", 0);
             if (inside.equals("old other copy")) file(dir, "hostgauge-5.dll", HOUR);
-            if (inside.equals("notes.txt")) file(dir, "notes.txt", HOUR);
+            if (inside.startsWith("notes.txt")) file(dir, "notes.txt", HOUR);
+            if (inside.endsWith(" and old copy")) file(dir, "hostgauge-6.so", HOUR);
             aged(dir, (Long) c[2]);
         }
-        Path link = Files.createSymbolicLink(parent.resolve(own + "-8"), elsewhere);
+        // An old link to an old folder that holds an old copy: neither followed nor removed.
+        aged(elsewhere, HOUR);
+        Path link = agedLink(Files.createSymbolicLink(parent.resolve(own + "-8"), elsewhere), HOUR);
         Path plainFile = file(parent, own + "-9", HOUR);
         Path theirs = null;
         Path candidate = Files.createDirectory(parent.resolve(own + "-10"));
@@ -144,7 +161,7 @@ class LeftoversTest {
         }
         aged(candidate, HOUR);
 
-        Leftovers.cleanFresh(parent, own, uid, null, ".so", NOW);
+        Leftovers.cleanFresh(parent, own, uid, null, ".so", NOW, Folders.mounts());
 
         for (Object[] c : cases) {
             assertEquals(c[3], !exists(parent.resolve((String) c[0])), c[0] + " with " + c[1]);
@@ -152,6 +169,8 @@ class LeftoversTest {
         assertTrue(exists(ownFolder), "the user's own folder stays");
         assertTrue(exists(link) && exists(elsewhere.resolve("hostgauge-1.so")), "not through a link");
         assertTrue(exists(plainFile));
+        assertTrue(exists(parent.resolve(own + "-5").resolve("hostgauge-6.so")),
+                "nothing removed from a folder that holds a file of the user's");
         if (theirs != null) assertTrue(exists(theirs.resolve("hostgauge-5.so")), "another user's folder stays");
     }
 
@@ -178,8 +197,10 @@ class LeftoversTest {
         assertEquals(1, copies.size(), "the copy came from the loader's own folder: " + JarTesting.mapped(dir.toString()));
     }
 
+    /** A parent that is gone is no error, and is not made. */
     @Test
-    void aFolderThatCannotBeListedIsNoError(@TempDir Path dir) {
-        Leftovers.cleanFresh(dir.resolve("absent"), "hostgauge-0", 0, null, ".so", NOW);
+    void anAbsentParentIsNoError(@TempDir Path dir) {
+        Leftovers.cleanFresh(dir.resolve("absent"), "hostgauge-0", 0, null, ".so", NOW, null);
+        assertTrue(!exists(dir.resolve("absent")));
     }
 }

@@ -59,6 +59,18 @@ class LoadRoutesTest {
         assertFalse(message.contains("\n  2."), "that file alone: " + message);
     }
 
+    /** A named file that is no library: its name once, then the JVM's reason. */
+    @Test
+    @Tag("forced_library_not_a_library")
+    void aNamedFileThatIsNoLibraryIsNamedOnce() throws Exception {
+        String message = JarTesting.loadError();
+        String file = new File(System.getProperty(NativeLoader.LIBRARY_PROPERTY)).getAbsolutePath();
+        String line = message.substring(message.indexOf("\n  1. ") + 6);
+        assertTrue(line.startsWith("the file named by hostgauge.library, " + file + ": "), message);
+        String reason = line.substring(("the file named by hostgauge.library, " + file + ": ").length());
+        assertFalse(reason.isEmpty() || reason.contains(file), message);
+    }
+
     @Test
     @Tag("unknown_arch")
     void anArchWithoutANativeNamesTheArchAndEveryAttempt() {
@@ -266,9 +278,15 @@ class LoadRoutesTest {
     @Tag("denied_native_access")
     void deniedNativeAccessNamesTheOption() {
         String message = JarTesting.loadError();
-        assertTrue(message.contains("start it with --enable-native-access=ALL-UNNAMED)"), message);
+        String hint = "start it with --enable-native-access=ALL-UNNAMED)";
+        int first = message.indexOf("\n  1. the bundled native ");
+        int second = message.indexOf("\n  2. System.loadLibrary");
+        assertTrue(first >= 0 && second > first, "went on: " + message);
+        // The first attempt says what helps, once; no folder can.
+        assertTrue(message.substring(first, second).contains(hint), message);
+        assertEquals(message.indexOf(hint), message.lastIndexOf(hint), message);
+        assertFalse(message.contains("-D" + NativeLoader.TMPDIR_PROPERTY), message);
         assertTrue(!message.contains("Exception"), "no exception class names: " + message);
-        assertTrue(message.contains("\n  2. System.loadLibrary"), "went on: " + message);
     }
 
     /**

@@ -37,9 +37,9 @@ class LoaderPartsTest {
         Path target = Files.createDirectory(tmp.resolve("target"),
                 PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
         Path own = Files.createSymbolicLink(tmp.resolve(Folders.ownName(uid, null)), target);
-        String why = Folders.ownFolder(own, uid, null);
+        String why = Folders.ownFolder(own, uid, null, null);
         assertEquals(own + " is not a folder (a link?)", why);
-        assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid, null));
+        assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid, null, null));
     }
 
     /** The own folder ends exactly owner-only, whatever mode it was left with. */
@@ -49,7 +49,7 @@ class LoaderPartsTest {
         for (String mode : new String[] {"rwxrwx---", "rwxr-x---", "rwx---rwx", "r-x------", "rwx------"}) {
             Path own = Files.createDirectory(tmp.resolve(mode));
             Files.setPosixFilePermissions(own, PosixFilePermissions.fromString(mode));
-            assertNull(Folders.ownFolder(own, uid, null), mode);
+            assertNull(Folders.ownFolder(own, uid, null, null), mode);
             assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)), mode);
         }
     }
@@ -92,9 +92,9 @@ class LoaderPartsTest {
         Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
         Path toSafe = Files.createSymbolicLink(tmp.resolve("to-safe"), safe);
         Path toOpen = Files.createSymbolicLink(tmp.resolve("to-open"), open);
-        assertEquals(safe.toRealPath(), Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toSafe.toString(), false, uid));
+        assertEquals(safe.toRealPath(), Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toSafe.toString(), false, uid, Folders.mounts()));
         IOException e = assertThrows(IOException.class,
-                () -> Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toOpen.toString(), false, uid));
+                () -> Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toOpen.toString(), false, uid, Folders.mounts()));
         assertTrue(e.getMessage().contains(open.toRealPath() + " can be written by other users (mode 0777)"),
                 e.getMessage());
     }
@@ -131,13 +131,40 @@ class LoaderPartsTest {
         }
     }
 
+    /**
+     * Where / belongs to neither root nor this user, no folder can pass: the hint names the routes
+     * that need none; else a folder of the user's own.
+     */
+    @Test
+    void theHintFollowsWhoseTheRootIs() {
+        // uid | owner of / | the rootless hint?
+        long[][] cases = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {1000, 65534, 1}, {0, 65534, 1}};
+        for (long[] c : cases) {
+            String message = Attempts.noFolder("r", c[0], c[1]).getMessage();
+            boolean rootless = message.contains("a user namespace that does not map root?");
+            assertEquals(c[2] == 1, rootless, message);
+            assertEquals(!rootless, message.endsWith("with -Dhostgauge.tmpdir=<folder>"), message);
+        }
+    }
+
+    /** A setting that is empty is said to be so, not to be missing. */
+    @Test
+    void anEmptySettingIsNotAMissingOne() {
+        String[][] cases = {{null, "hostgauge.tmpdir is not set"}, {"", "hostgauge.tmpdir is empty"}};
+        for (String[] c : cases) {
+            IOException e = assertThrows(IOException.class, () -> Folders.checkedParent(FileSystems.getDefault(),
+                    "hostgauge.tmpdir", c[0], false, Folders.uid(), null));
+            assertEquals(c[1], e.getMessage());
+        }
+    }
+
     /** A folder that the file system refuses is named with its label, as every reason is. */
     @Test
     void aRefusedFolderIsNamedWithItsLabel() {
         // user.home where no folder can be made
         Map<String, String> settings = Collections.singletonMap("user.home", "/proc/self");
         IOException e = assertThrows(IOException.class,
-                () -> Folders.parent(FileSystems.getDefault(), settings, 2, null, Folders.uid()));
+                () -> Folders.parent(FileSystems.getDefault(), settings, 2, null, Folders.uid(), null));
         assertTrue(e.getMessage().startsWith("the cache folder /proc/self/.cache: "), e.getMessage());
     }
 

@@ -84,7 +84,7 @@ class PlatformTest {
 
     /**
      * A soft-float ARM JVM reports "arm" as the hard-float one does: its ELF header tells them
-     * apart. Made-up headers, and Debian's armhf, armel and x86-64 JVMs where they are installed.
+     * apart. Made-up headers, and the launchers of Debian's armhf, armel and x86-64 JVMs that the build names.
      */
     @Test
     void tellsSoftFromHardFloatArmByTheElfHeader() throws IOException {
@@ -111,16 +111,14 @@ class PlatformTest {
             assertEquals(c[4], Platforms.softFloatArm(h), java.util.Arrays.toString(c));
         }
         assertEquals(false, Platforms.softFloatArm(new byte[10]));
-        String[][] jvms = {
-            {"/usr/lib/jvm/java-17-openjdk-armhf/bin/java", "false"},
-            {"/usr/lib/jvm/java-17-openjdk-armel/bin/java", "true"},
-            {"/usr/lib/jvm/java-17-openjdk-amd64/bin/java", "false"},
-        };
-        for (String[] j : jvms) {
-            java.nio.file.Path launcher = java.nio.file.Paths.get(j[0]);
-            if (!java.nio.file.Files.isRegularFile(launcher)) continue;
+        // The launchers that the build names (on the machine's JVM), each of which must be there:
+        // "FILE=SOFT,...".
+        String launchers = System.getProperty("hostgauge.launchers", "");
+        for (String j : launchers.isEmpty() ? new String[0] : launchers.split(",")) {
+            int at = j.lastIndexOf('=');
+            java.nio.file.Path launcher = java.nio.file.Paths.get(j.substring(0, at));
             byte[] header = java.nio.file.Files.readAllBytes(launcher);
-            assertEquals(Boolean.parseBoolean(j[1]), Platforms.softFloatArm(header), j[0]);
+            assertEquals(Boolean.parseBoolean(j.substring(at + 1)), Platforms.softFloatArm(header), j);
         }
         // The JVM that runs this test (x86 or x86-64) is no soft-float ARM one, whatever it reports.
         assertEquals("linux-arm", Platforms.running("Linux", "arm"));

@@ -38,7 +38,7 @@ class UnlistableFolderTest {
                 }
             }
         });
-        Leftovers.cleanFresh(parent, own, uid, null, ".so", System.currentTimeMillis());
+        Leftovers.cleanFresh(parent, own, uid, null, ".so", System.currentTimeMillis(), Folders.mounts());
         assertTrue(Files.exists(dir.resolve("hostgauge-0.so")), "nothing is removed from what cannot be listed");
     }
 }

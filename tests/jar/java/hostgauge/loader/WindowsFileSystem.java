@@ -12,6 +12,11 @@ import java.nio.file.FileSystem;
 final class WindowsFileSystem {
     private WindowsFileSystem() {}
 
+    /** One whose files have no owner at all (FAT on a stick): nothing to compare. */
+    static FileSystem withoutOwners() {
+        return Jimfs.newFileSystem(Configuration.windows().toBuilder().setAttributeViews("basic").build());
+    }
+
     /** Whatever is made in it belongs to the account, as a process's files do. */
     static FileSystem of(String account) {
         return Jimfs.newFileSystem(Configuration.windows().toBuilder()

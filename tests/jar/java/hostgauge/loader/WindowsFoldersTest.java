@@ -60,18 +60,18 @@ class WindowsFoldersTest {
         FileSystem fs = machine();
         assertTrue(Folders.windows(fs));
         assertEquals(2, Folders.parents(null, true));
-        assertEquals(fs.getPath(TEMP), Folders.parent(fs, BOB, 0, null, NO_UID));
-        assertEquals(fs.getPath(LOCAL), Folders.parent(fs, BOB, 1, null, NO_UID));
+        assertEquals(fs.getPath(TEMP), Folders.parent(fs, BOB, 0, null, NO_UID, null));
+        assertEquals(fs.getPath(LOCAL), Folders.parent(fs, BOB, 1, null, NO_UID, null));
         // %LOCALAPPDATA% | the reason it cannot serve
         String[][] cases = {
             {"AppData\\Local", "%LOCALAPPDATA% AppData\\Local is not an absolute path"},
-            {"", "%LOCALAPPDATA% is not set"},
+            {"", "%LOCALAPPDATA% is empty"},
             {"C:\\Users\\gone\\AppData\\Local", "%LOCALAPPDATA% C:\\Users\\gone\\AppData\\Local does not exist"},
         };
         for (String[] c : cases) {
             Map<String, String> settings = account("CORP", "bob");
             settings.put("LOCALAPPDATA", c[0]);
-            IOException e = assertThrows(IOException.class, () -> Folders.parent(fs, settings, 1, null, NO_UID));
+            IOException e = assertThrows(IOException.class, () -> Folders.parent(fs, settings, 1, null, NO_UID, null));
             assertEquals(c[1], e.getMessage());
         }
     }
@@ -98,7 +98,7 @@ class WindowsFoldersTest {
                 oldCopy(theirs);
                 ownedBy(theirs, (String) c[0]);
             }
-            Path dir = Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll");
+            Path dir = Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null);
             assertEquals(temp.resolve((Boolean) c[1] ? own : own + "-1"), dir, "made by " + c[0]);
             if (c[1] == Boolean.FALSE) {
                 assertTrue(Files.exists(theirs.resolve("hostgauge-5.dll")), "nothing of " + c[0] + "'s removed");
@@ -109,9 +109,9 @@ class WindowsFoldersTest {
         Path temp = fs.getPath(TEMP);
         Path elsewhere = Files.createDirectory(temp.resolve("elsewhere"));
         Files.createSymbolicLink(temp.resolve(own), elsewhere);
-        assertEquals(temp.resolve(own + "-1"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"));
+        assertEquals(temp.resolve(own + "-1"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null));
         Files.createFile(fs.getPath(LOCAL).resolve(own));
-        assertEquals(fs.getPath(LOCAL).resolve(own + "-1"), Folders.copyFolder(fs, BOB, 1, null, NO_UID, own, ".dll"));
+        assertEquals(fs.getPath(LOCAL).resolve(own + "-1"), Folders.copyFolder(fs, BOB, 1, null, NO_UID, own, ".dll", null));
     }
 
     /** The fresh folders: bob's old ones go, anyone else's stay, and a parent full of them gives way. */
@@ -129,19 +129,31 @@ class WindowsFoldersTest {
         oldCopy(theirs);
         Files.setLastModifiedTime(theirs, FileTime.fromMillis(System.currentTimeMillis() - HOUR));
 
-        assertEquals(old, Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"), "the old one, emptied, made afresh");
+        assertEquals(old, Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null), "the old one, emptied, made afresh");
         try (java.util.stream.Stream<Path> inside = Files.list(old)) {
             assertEquals(0, inside.count());
         }
-        assertEquals(temp.resolve(own + "-4"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"));
+        assertEquals(temp.resolve(own + "-4"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null));
         assertTrue(Files.exists(young) && Files.exists(theirs.resolve("hostgauge-5.dll")));
 
         for (int k = 5; k <= Folders.FRESH_NAMES; k++) {
             ownedBy(Files.createDirectory(temp.resolve(own + "-" + k)), "CORP\\mallory");
         }
-        IOException e = assertThrows(IOException.class, () -> Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll"));
-        assertEquals(temp.resolve(own) + " belongs to CORP\\mallory; so are the 16 names beside it, " + own
-                + "-1 to " + own + "-16", e.getMessage());
+        // All sixteen taken: a name nobody could take first.
+        Path unguessable = Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null);
+        String name = unguessable.getFileName().toString();
+        assertEquals(temp, unguessable.getParent());
+        assertTrue(name.matches(java.util.regex.Pattern.quote(own) + "-[0-9]{5,}"), name);
+    }
+
+    /** A file system without owners has nothing to compare: the own folder serves there. */
+    @Test
+    void aFileSystemWithoutOwnersPasses() throws IOException {
+        FileSystem fs = WindowsFileSystem.withoutOwners();
+        Path temp = Files.createDirectories(fs.getPath(TEMP));
+        String own = Folders.ownName(NO_UID, BOB);
+        assertEquals(null, Folders.foreignOwner(Files.createDirectory(temp.resolve("plain")), BOB));
+        assertEquals(temp.resolve(own), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null));
     }
 
     /** No two accounts share a folder name, and every name is one Windows can hold. */
@@ -150,6 +162,8 @@ class WindowsFoldersTest {
         String[][] accounts = {
             {"CORP", "bob"}, {"LAB", "bob"}, {null, "bob"}, {null, "a.b"}, {null, "a_b"}, {null, "a_002eb"},
             {null, "a b"}, {null, "josé"}, {null, "jos_"}, {null, "con."},
+            // Escapes of one length: "_1b" would be both of these.
+            {null, "a\u0001b"}, {null, "a\u001b"},
         };
         Map<String, String> seen = new HashMap<>();
         for (String[] a : accounts) {
