@@ -278,7 +278,7 @@ final class Folders {
     static String ownFolder(Path dir, long uid, Map<String, String> given, String[] mounts)
             throws IOException {
         // Another user's mount over the name is not looked at: it may never answer.
-        String mounted = uid >= 0 ? foreignMount(mounts, dir.toString(), uid) : null;
+        String mounted = foreignMount(mounts, dir.toString(), uid);
         if (mounted != null) return mounted;
         if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
             try {
@@ -330,7 +330,7 @@ final class Folders {
             for (int k = 1; k <= FRESH_NAMES; k++) {
                 Path dir = parent.resolve(own + "-" + k);
                 // Another user's mount at the name is taken, and not looked at.
-                if (uid >= 0 && foreignMount(mounts, dir.toString(), uid) != null) continue;
+                if (foreignMount(mounts, dir.toString(), uid) != null) continue;
                 try {
                     return made(Files.createDirectory(dir, ownerOnly(fs, true)), uid);
                 } catch (IOException e) {
@@ -446,11 +446,15 @@ final class Folders {
         return false;
     }
 
+    /** Whether a mount's mounter, as the table has it, is neither root nor this uid. */
+    private static boolean foreign(String by, long uid) {
+        return !by.isEmpty() && !by.equals("0") && !by.equals(Long.toString(uid));
+    }
+
     /** Whether the table holds a mount that neither root nor this uid made. */
     static boolean anyForeign(String[] mounts, long uid) {
         for (int m = 2; mounts != null && m < mounts.length; m += 3) {
-            String by = mounts[m];
-            if (!by.isEmpty() && !by.equals("0") && !by.equals(Long.toString(uid))) return true;
+            if (foreign(mounts[m], uid)) return true;
         }
         return false;
     }
@@ -463,8 +467,7 @@ final class Folders {
         if (mounts == null) return null;
         for (int m = 0; m < mounts.length; m += 3) {
             String by = mounts[m + 2];
-            if (by.isEmpty() || by.equals("0") || by.equals(Long.toString(uid))) continue;
-            if (!under(path, mounts[m]) || mountedOver(mounts, m)) continue;
+            if (!foreign(by, uid) || !under(path, mounts[m]) || mountedOver(mounts, m)) continue;
             return path + " lies on a file system mounted at " + mounts[m] + (by.equals("?")
                     ? " whose mounter cannot be known (FUSE without user_id)"
                     : " by another user (uid " + by + ")");

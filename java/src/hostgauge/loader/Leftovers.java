@@ -68,7 +68,7 @@ final class Leftovers {
             try {
                 Path dir = parent.resolve(own + "-" + k);
                 // Another user's mount at the name is not looked at: it may never answer.
-                if (uid >= 0 && Folders.foreignMount(mounts, dir.toString(), uid) != null) continue;
+                if (Folders.foreignMount(mounts, dir.toString(), uid) != null) continue;
                 // Age first (an absent name throws): Windows looks the account up for the owner.
                 if (!stale(dir, now)) continue;
                 if (uid >= 0) {
