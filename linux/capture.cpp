@@ -55,15 +55,14 @@ int remaining(long long deadline) {
     return left <= 0 ? 0 : left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
 }
 
-// How a child ended: well (status 0, or reaped by someone else: a host that ignores SIGCHLD has
-// the kernel reap it, ECHILD), with the status that an exec that failed gives (127, where the C
-// library could not report it: glibc before 2.24, or an emulator that makes vfork a fork), badly
-// (killed by a signal, or another status), or not by the deadline.
+// How a child ended: well (status 0), with the status that an exec that failed gives (127, where
+// the C library could not report it: glibc before 2.24, or an emulator that makes vfork a fork),
+// badly (killed by a signal, another status, or reaped by someone else, its status lost: a
+// listing whose end is unknown may have been cut short), or not by the deadline.
 enum class Ending { well, unstarted, badly, notYet };
 
 Ending endingOf(pid_t r, int status) {
-    if (r < 0) return Ending::well;  // ECHILD: not ours to know
-    if (!WIFEXITED(status)) return Ending::badly;
+    if (r < 0 || !WIFEXITED(status)) return Ending::badly;
     return WEXITSTATUS(status) == 0 ? Ending::well
            : WEXITSTATUS(status) == 127 ? Ending::unstarted : Ending::badly;
 }
@@ -74,14 +73,14 @@ Ending reapBy(pid_t pid, long long deadline) {
     int status = 0;
     if (deadline < 0) {
         pid_t r;
-        while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        while ((r = waitpid(pid, &status, __WALL)) < 0 && errno == EINTR) {
         }
         return endingOf(r, status);
     }
     int pidfd = -2;  // not asked yet
     Ending ending = Ending::notYet;
     for (long nap = 1;; nap = nap < 32 ? nap * 2 : nap) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
+        const pid_t r = waitpid(pid, &status, WNOHANG | __WALL);
         if (r == pid || (r < 0 && errno != EINTR)) {
             ending = endingOf(r, status);
             break;
@@ -104,6 +103,24 @@ Ending reapBy(pid_t pid, long long deadline) {
     return ending;
 }
 
+// What is left of a listing's group once its leader has ended, at a deadline's kill or at its
+// own end (a background child that let the output go): killed, and where the host inherits them
+// (PID 1 of its namespace, a subreaper), reaped until `until`, or each would stay a zombie. Only
+// that group's members, and only while they are ours (elsewhere they went to init: ECHILD at
+// once). A group that has no member left costs one kill.
+void endGroup(pid_t pid, long long until) {
+    if (kill(-pid, SIGKILL) != 0) return;
+    for (long nap = 1;;) {
+        const pid_t r = waitpid(-pid, nullptr, WNOHANG | __WALL);
+        if (r > 0) continue;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || remaining(until) == 0) break;
+        timespec t = {0, nap * 1000000};
+        nanosleep(&t, nullptr);
+        if (nap < 32) nap *= 2;
+    }
+}
+
 // A listing program past its deadline: its whole group is killed, and the program itself, in
 // case its group could not be made (a refused setpgid); it is then waited for a short while. One
 // stuck in the kernel (a hung mount) may not end even then: it is left, and the call returns all
@@ -113,19 +130,18 @@ void killListing(pid_t pid, bool ownGroup) {
     kill(pid, SIGKILL);
     const long long grace = nowMillis() + kKillGraceMillis;
     reapBy(pid, grace);
-    if (!ownGroup) return;
-    // A host that is PID 1 of its namespace, or a subreaper, inherits the rest of the group once
-    // its leader has gone: reaped here, or each would stay a zombie. Only that group's members,
-    // and only while they are ours (elsewhere they went to init: ECHILD at once).
-    for (long nap = 1;;) {
-        const pid_t r = waitpid(-pid, nullptr, WNOHANG);
-        if (r > 0) continue;
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || remaining(grace) == 0) break;
-        timespec t = {0, nap * 1000000};
-        nanosleep(&t, nullptr);
-        if (nap < 32) nap *= 2;
+    if (ownGroup) endGroup(pid, grace);
+}
+
+// The end of a listing within its deadline: whether it ended well, and nothing of its group left.
+Ending endOf(pid_t pid, long long deadline, bool ownGroup) {
+    const Ending ending = reapBy(pid, deadline);
+    if (ending == Ending::notYet) {
+        killListing(pid, ownGroup);
+    } else if (ownGroup) {
+        endGroup(pid, nowMillis() + kKillGraceMillis);
     }
+    return ending;
 }
 
 }  // namespace
@@ -151,9 +167,7 @@ long long callDeadline() {
 }
 
 bool endsWithin(pid_t pid, long long deadline, bool ownGroup) {
-    const Ending ending = reapBy(pid, deadline);
-    if (ending == Ending::notYet) killListing(pid, ownGroup);
-    return ending == Ending::well;
+    return endOf(pid, deadline, ownGroup) == Ending::well;
 }
 
 long deadlineMillis(const char* text) {
@@ -229,11 +243,7 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
         return false;
     }
     // A listing that ended badly (killed, or a failure status) may be cut short: no reading.
-    const Ending ending = reapBy(pid, deadline);
-    if (ending == Ending::notYet) {
-        killListing(pid, true);
-        return false;
-    }
+    const Ending ending = endOf(pid, deadline, true);
     // 127 with nothing printed is an exec that failed where the C library could not say so, if
     // the program's file cannot be executed; a program that can was started, and failed.
     return ending == Ending::well ||

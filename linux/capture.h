@@ -32,8 +32,9 @@ long deadlineMillis(const char* text);
 // closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with its process group
 // and gives false, with no message; so does one that ends killed by a signal or with a status
 // other than 0 (127 with no output is a program that could not be started, where the C library
-// cannot say so itself): the lines read before count for nothing. Also false, with no message,
-// when the pipe cannot be made. Leaves no descriptor and no child.
+// cannot say so itself), or whose status someone else took (a thread of the host that reaps
+// every child): the lines read before count for nothing. Also false, with no message, when the
+// pipe cannot be made. Leaves no descriptor and no child, and nothing in the program's group.
 bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
                        LineHandler handler, void* context);
 
@@ -48,8 +49,8 @@ long long callDeadline();
 bool canExecute(const char* path);
 
 // Waits for a child until `deadline` (-1: none); past it, kills it (with its group if it leads
-// one) and waits a short grace. Whether it ended well: status 0, or reaped by someone else
-// (a host that ignores SIGCHLD).
+// one) and waits a short grace. What is left of its group is killed either way. Whether it ended
+// well: status 0 (a status that someone else took is not known to be).
 bool endsWithin(pid_t pid, long long deadline, bool ownGroup);
 
 // Reads a descriptor until a deadline (in nowMillis() terms; -1: none), retrying reads and waits

@@ -1,12 +1,14 @@
 // Making the child that runs a listing program: posix_spawn with the child's descriptors and
-// group as actions, or, where that is refused, a plain fork doing the same steps; the symbol
-// versioning that keeps the library loadable on every target's first glibc.
+// group as actions where glibc can close them all in the child, else a vfork doing the same
+// steps itself; a plain fork where those are refused; a keeper process between host and program
+// where the host would take the program's status; the symbol versioning that keeps the library
+// loadable on every target's first glibc.
 #include "spawn.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,40 +30,6 @@ __asm__(".symver dlsym,dlsym@" HOSTGAUGE_DLSYM_VERSION);
 
 namespace hostgauge {
 
-namespace {
-
-// The number that names an entry of /proc/self/fd, -1 for any other name. Not strtol: glibc 2.38
-// and later headers bind it to __isoc23_strtol (GLIBC_2.38), past every target's floor.
-long descriptorNumber(const char* name) {
-    if (*name == '\0') return -1;
-    long n = 0;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || n > 0x7fffffff / 10) return -1;
-        n = n * 10 + (*p - '0');
-    }
-    return n;
-}
-
-}  // namespace
-
-int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return 0;  // no /proc: the child inherits what close-on-exec leaves
-    const int own = dirfd(dir);
-    int err = 0;
-    while (err == 0) {
-        const dirent* e = readdir(dir);
-        if (e == nullptr) break;
-        const long fd = descriptorNumber(e->d_name);
-        if (fd <= STDERR_FILENO || fd == own) continue;
-        err = posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
-        // Past the descriptor limit, as valgrind keeps its own: no action can name it.
-        if (err == EBADF) err = 0;
-    }
-    closedir(dir);
-    return err;
-}
-
 void printForkFailure() {
     printf("Non riesco a fare la fork\n");
     fflush(stdout);  // a JVM writes System.out to descriptor 1 directly; keep the order
@@ -70,12 +38,6 @@ void printForkFailure() {
 void closePipe(const int fds[2]) {
     close(fds[0]);
     close(fds[1]);
-}
-
-// Waits for one child; a host that ignores SIGCHLD has the kernel reap it (ECHILD).
-static void reap(pid_t pid) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
 }
 
 // fcntl without glibc's lock-aware wrapper: on 32-bit targets glibc 2.28 and later bind fcntl to
@@ -95,11 +57,89 @@ AddCloseFrom closeFromAction() {
 
 namespace {
 
+// What a child runs, and how.
+struct Program {
+    const char* path;
+    const char* const* argv;
+    char* const* env;
+    int fd;         // duplicated onto target
+    int target;
+    bool ownGroup;  // a process group of its own
+    long maxFd;     // where closing one by one stops, without close_range
+};
+
+// Waits for one child of ours, of any exit signal (__WALL: the keeper has none).
+void reap(pid_t pid) {
+    while (waitpid(pid, nullptr, __WALL) < 0 && errno == EINTR) {
+    }
+}
+
+// Closes every descriptor above standard error but `a` and `b` (ascending; -1: none). In a child:
+// async-signal-safe.
+void closeAllBut(int a, int b, long maxFd) {
+    const int keep[2] = {a, b};
+    unsigned from = STDERR_FILENO + 1;
+    bool ranged = true;
+    for (int k : keep) {
+        if (k < static_cast<int>(from)) continue;
+        if (k > static_cast<int>(from)) {
+            ranged = ranged && syscall(SYS_close_range, from, static_cast<unsigned>(k) - 1, 0) == 0;
+        }
+        from = static_cast<unsigned>(k) + 1;
+    }
+    if (ranged && syscall(SYS_close_range, from, ~0U, 0) == 0) return;
+    // Before Linux 5.9: one by one, up to the limit.
+    for (long d = STDERR_FILENO + 1; d < maxFd; ++d) {
+        if (d != a && d != b) close(static_cast<int>(d));
+    }
+}
+
+// A child that shares the host's memory until its exec must not run the host's signal handlers
+// there: they are the defaults from now (the exec resets them anyway), and ignored ones stay so.
+void resetHandlers() {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action;
+        if (sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+            action.sa_handler == SIG_IGN) {
+            continue;
+        }
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+// The steps of the spawn's actions, then the exec, in a child: async-signal-safe only. Keeps
+// `report` open, which the exec closes itself. Returns the errno of the step that failed.
+int execSteps(const Program& p, int report) {
+    if (p.ownGroup) setpgid(0, 0);
+    if (p.fd == p.target) {
+        fcntlWithoutLocks(p.fd, F_SETFD, 0);  // keep it across the exec
+    } else if (dup2(p.fd, p.target) < 0) {
+        return errno;
+    }
+    closeAllBut(report, -1, p.maxFd);
+    execve(p.path, const_cast<char* const*>(p.argv), p.env);
+    return errno;
+}
+
+void writeWord(int fd, int word) {
+    while (write(fd, &word, sizeof word) < 0 && errno == EINTR) {
+    }
+}
+
+// Reads the one word a child reports; whether it came.
+bool readWord(int fd, int* word) {
+    ssize_t got;
+    while ((got = read(fd, word, sizeof *word)) < 0 && errno == EINTR) {
+    }
+    return got == static_cast<ssize_t>(sizeof *word);
+}
+
 // Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
-// closed: the child has the host's 0 to 2 and nothing of what a JVM holds (its listening
-// sockets, its files). Returns posix_spawn's error, 0 on success.
-int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* const env[], int fd,
-              int target, bool ownGroup, AddCloseFrom closeFrom) {
+// closed by glibc's close-from action: the child has the host's 0 to 2 and nothing of what a JVM
+// holds (its listening sockets, its files). Returns posix_spawn's error, 0 on success.
+int spawnOnce(pid_t* pid, const Program& p, AddCloseFrom closeFrom) {
     posix_spawn_file_actions_t actions;
     int err = posix_spawn_file_actions_init(&actions);
     if (err != 0) return err;
@@ -109,89 +149,62 @@ int spawnOnce(pid_t* pid, const char* path, const char* const argv[], char* cons
         posix_spawn_file_actions_destroy(&actions);
         return err;
     }
-    // Before glibc 2.24, posix_spawn with file actions forks (copying the page tables of the
-    // whole JVM heap, which strict overcommit can refuse) unless asked to vfork. Later glibc
-    // always spawns without a copy and ignores the flag; musl defines and ignores it too.
-    // A group of its own, so that a deadline can kill what the program started too.
+    // glibc since 2.24 always spawns without copying the host's page tables and ignores
+    // USEVFORK; a posix_spawn of the host's own, in front of glibc's, may not. A group of its
+    // own, so that a deadline can kill what the program started too.
     err = posix_spawnattr_setflags(&attributes, static_cast<short>(
-            POSIX_SPAWN_USEVFORK | (ownGroup ? POSIX_SPAWN_SETPGROUP : 0)));
-    if (err == 0 && ownGroup) err = posix_spawnattr_setpgroup(&attributes, 0);
-    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, fd, target);
+            POSIX_SPAWN_USEVFORK | (p.ownGroup ? POSIX_SPAWN_SETPGROUP : 0)));
+    if (err == 0 && p.ownGroup) err = posix_spawnattr_setpgroup(&attributes, 0);
+    if (err == 0) err = posix_spawn_file_actions_adddup2(&actions, p.fd, p.target);
+    if (err == 0) err = closeFrom(&actions, STDERR_FILENO + 1);
     if (err == 0) {
-        err = closeFrom != nullptr ? closeFrom(&actions, STDERR_FILENO + 1)
-                                   : addCloseForEachOpenDescriptor(&actions);
-    }
-    if (err == 0) {
-        err = posix_spawn(pid, path, &actions, &attributes, const_cast<char* const*>(argv), env);
+        err = posix_spawn(pid, p.path, &actions, &attributes, const_cast<char* const*>(p.argv),
+                          p.env);
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return err;
 }
 
-// The child of a plain fork: the same steps as the spawn's actions, async-signal-safe only. An
-// exec that fails writes its errno into `report` (close-on-exec, so a successful exec closes it
-// with nothing written), which the parent reads as posix_spawn reports it.
-[[noreturn]] void execInChild(const char* path, const char* const argv[], char* const env[], int fd,
-                              int target, bool ownGroup, long maxFd, int report) {
-    if (ownGroup) setpgid(0, 0);
-    int err = 0;
-    if (fd == target) {
-        fcntlWithoutLocks(fd, F_SETFD, 0);  // keep it across the exec
-    } else if (dup2(fd, target) < 0) {
-        err = errno;
-    }
-    if (err == 0) {
-        // Every descriptor above standard error but the report, which the exec closes itself.
-        const unsigned first = STDERR_FILENO + 1;
-        const unsigned keep = static_cast<unsigned>(report);
-        const bool ranged =
-            keep < first ? syscall(SYS_close_range, first, ~0U, 0) == 0
-                         : (keep == first || syscall(SYS_close_range, first, keep - 1, 0) == 0) &&
-                               syscall(SYS_close_range, keep + 1, ~0U, 0) == 0;
-        if (!ranged) {
-            for (long d = first; d < maxFd; ++d) {
-                if (d != report) close(static_cast<int>(d));
-            }
-        }
-        execve(path, const_cast<char* const*>(argv), env);
-        err = errno;
-    }
-    while (write(report, &err, sizeof err) < 0 && errno == EINTR) {
-    }
-    _exit(127);
-}
-
-// A plain fork, which tells a child that could not be made (fork's error) from an exec that
-// failed (the child's report), where posix_spawn's one error code cannot; and where posix_spawn's
-// way of making a process is refused (seccomp filters of sandboxes refuse clone3 or vfork-style
-// clones with EPERM; glibc before 2.34 reports any refused clone as EPERM), it may still be
-// allowed. The program runs in its own group if asked, made by both sides, so that it is there
-// when this returns, even where the child is slow to get to it.
-Start forkWith(pid_t* pid, int* error, const char* path, const char* const argv[],
-               char* const env[], int fd, int target, bool ownGroup) {
-    long maxFd = sysconf(_SC_OPEN_MAX);
-    if (maxFd < 0) maxFd = 1024;
+// A child made by vfork (sharing the host's memory until the exec, so a large JVM heap costs
+// nothing) or by a plain fork. Either tells a child that could not be made (the call's error)
+// from an exec that failed (the child's report through a close-on-exec pipe, which a successful
+// exec closes with nothing written; it works where an emulator makes vfork a fork). A plain fork
+// serves where the vfork-style clone is refused (seccomp filters of sandboxes refuse clone3 or
+// vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as EPERM). The
+// program runs in its own group if asked, made by both sides, so that it is there when this
+// returns, even where the child is slow to get to it.
+Start forkWith(pid_t* pid, int* error, const Program& p, bool shareMemory) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         *error = errno;
         return *error == EMFILE || *error == ENFILE ? Start::noDescriptor : Start::noChild;
     }
-    const pid_t child = fork();
+    sigset_t all, old;
+    sigfillset(&all);
+    if (shareMemory) sigprocmask(SIG_SETMASK, &all, &old);
+    const pid_t child = shareMemory ? vfork() : fork();
+    if (child == 0) {
+        if (shareMemory) {
+            resetHandlers();
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+        }
+        writeWord(report[1], execSteps(p, report[1]));
+        _exit(127);
+    }
+    const int made = child < 0 ? errno : 0;
+    if (shareMemory) sigprocmask(SIG_SETMASK, &old, nullptr);
     if (child < 0) {
-        *error = errno;
+        *error = made;
         closePipe(report);
         return Start::noChild;
     }
-    if (child == 0) execInChild(path, argv, env, fd, target, ownGroup, maxFd, report[1]);
     close(report[1]);
-    if (ownGroup) setpgid(child, child);  // EACCES once it has run exec: then it made it itself
+    if (p.ownGroup) setpgid(child, child);  // EACCES once it has run exec: then it made it itself
     int err = 0;
-    ssize_t got;
-    while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
+    const bool failed = readWord(report[0], &err);
     close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof err)) {
+    if (failed) {
         reap(child);
         *error = err != 0 ? err : ENOEXEC;
         return Start::cannotStart;
@@ -200,21 +213,100 @@ Start forkWith(pid_t* pid, int* error, const char* path, const char* const argv[
     return Start::running;
 }
 
+// A vfork, or a plain fork where a sandbox refuses the vfork-style clone.
+Start vforkOrFork(pid_t* pid, int* error, const Program& p) {
+    const Start start = forkWith(pid, error, p, true);
+    if (start != Start::noChild || (*error != EPERM && *error != ENOSYS)) return start;
+    return forkWith(pid, error, p, false);
+}
+
+// The keeper: a child of the host with no exit signal, which the kernel does not reap for a host
+// that ignores SIGCHLD and waitpid(-1) does not find. It starts the program as its own child (in
+// its own group, which the program joins), reports the start (0, the exec's errno, or the
+// creation's as a negative), waits, and ends with the program's status (a death by a signal as
+// 128 and the signal), so that the status is the host's to read. It holds none of the host's
+// descriptors while it waits, nor the program's output.
+[[noreturn]] void keep(const Program& p, int report, const sigset_t* mask) {
+    resetHandlers();
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &byDefault, nullptr);  // the program is the keeper's to wait for
+    sigprocmask(SIG_SETMASK, mask, nullptr);
+    if (p.ownGroup) setpgid(0, 0);
+    closeAllBut(p.fd < report ? p.fd : report, p.fd < report ? report : p.fd, p.maxFd);
+    Program inGroup = p;
+    inGroup.ownGroup = false;
+    pid_t program = -1;
+    int err = 0;
+    const Start start = vforkOrFork(&program, &err, inGroup);
+    writeWord(report, start == Start::running ? 0 : start == Start::cannotStart ? err : -err);
+    close(report);
+    close(p.fd);  // the output's end comes when the program lets it go, as without a keeper
+    if (start != Start::running) _exit(127);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// Whether the host would take a child's status: SIGCHLD ignored (the kernel reaps the child) or
+// handled (a handler that reaps with waitpid(-1) may come first).
+bool hostTakesChildren() {
+    struct sigaction action;
+    return sigaction(SIGCHLD, nullptr, &action) == 0 &&
+           (action.sa_handler != SIG_DFL || (action.sa_flags & SA_NOCLDWAIT) != 0);
+}
+
+// Starts the program under a keeper; false where no keeper can be made (an emulator refuses a
+// child without an exit signal, a sandbox or a limit refuses the clone): the other ways decide.
+bool keptWith(Start* start, pid_t* pid, int* error, const Program& p) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &old);  // the host's handlers are no keeper's
+    // A fork with no exit signal: every argument 0, in any architecture's order.
+    const long keeper = syscall(SYS_clone, 0L, 0L, 0L, 0L, 0L);
+    if (keeper == 0) keep(p, report[1], &old);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    close(report[1]);
+    int word = 0;
+    const bool reported = keeper > 0 && readWord(report[0], &word);
+    close(report[0]);
+    if (keeper < 0) return false;
+    if (reported && word == 0) {
+        *pid = static_cast<pid_t>(keeper);
+        *start = Start::running;
+        return true;
+    }
+    reap(static_cast<pid_t>(keeper));
+    *error = !reported ? ECHILD : word > 0 ? word : -word;
+    *start = reported && word > 0 ? Start::cannotStart
+             : *error == EMFILE || *error == ENFILE ? Start::noDescriptor : Start::noChild;
+    return true;
+}
+
 }  // namespace
 
 Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv[],
                 char* const env[], int fd, int target, bool ownGroup, AddCloseFrom closeFrom) {
-    int err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
-    // A descriptor that another thread closed between the listing and the spawn: list again.
-    for (int retry = 0; err == EBADF && closeFrom == nullptr && retry < 3; ++retry) {
-        err = spawnOnce(pid, path, argv, env, fd, target, ownGroup, closeFrom);
+    long maxFd = sysconf(_SC_OPEN_MAX);
+    if (maxFd < 0) maxFd = 1024;
+    const Program program = {path, argv, env, fd, target, ownGroup, maxFd};
+    Start start;
+    if (hostTakesChildren() && keptWith(&start, pid, error, program)) return start;
+    if (closeFrom == nullptr) {
+        // No close-from action (musl, glibc before 2.34): the child closes them itself, with no
+        // window for a descriptor that another thread opens meanwhile.
+        return vforkOrFork(pid, error, program);
     }
+    const int err = spawnOnce(pid, program, closeFrom);
     if (err == 0) return Start::running;
     // These may be a clone refused or an exec refused (a sandbox answering execve, a limit on
-    // memory or processes): the fork path decides. EBADF still: a descriptor that a close action
+    // memory or processes): the fork path decides. EBADF: a descriptor that a close action
     // refuses (valgrind's own), which the fork's child closes as it can.
     if (err == EPERM || err == ENOSYS || err == EBADF || err == ENOMEM || err == EAGAIN) {
-        return forkWith(pid, error, path, argv, env, fd, target, ownGroup);
+        return forkWith(pid, error, program, false);
     }
     *error = err;
     return Start::cannotStart;  // any other error is the exec's; glibc has reaped that child

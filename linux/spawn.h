@@ -18,20 +18,15 @@ AddCloseFrom closeFromAction();
 enum class Start { running, cannotStart, noChild, noDescriptor };
 
 // Starts `path` with `fd` duplicated onto `target` and every descriptor above standard error
-// closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else one
-// close action per open descriptor (a spawn that meets one closed meanwhile is tried again).
+// closed, in a process group of its own if asked: with posix_spawn and `closeFrom`, else with a
+// vfork whose child closes them itself; a plain fork where the vfork-style clone is refused.
 // Where posix_spawn's error may mean either a child that could not be made or an exec that
-// failed, a plain fork, which tells the two apart, decides. `error` receives the errno of a
-// start that did not run.
+// failed, a plain fork, which tells the two apart, decides. Where the host ignores or handles
+// SIGCHLD, the program runs under a keeper, a child of the host that the kernel and waitpid(-1)
+// leave alone and which ends with the program's status; `pid` is then the keeper, which leads
+// the group. Wait for `pid` with __WALL. `error` receives the errno of a start that did not run.
 Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv[],
                 char* const env[], int fd, int target, bool ownGroup, AddCloseFrom closeFrom);
-
-// Adds a close action for each descriptor above standard error that is open now, as
-// /proc/self/fd lists them: the child's descriptors where glibc has no close-from action (before
-// 2.34, and musl). Only open ones: older glibc fails the spawn on a close action for a descriptor
-// that is not open. Descriptors past the limit, which no action can name (valgrind's own), are
-// left out. Returns 0, or an error of the actions; with no /proc, adds none.
-int addCloseForEachOpenDescriptor(posix_spawn_file_actions_t* actions);
 
 // What a caller of spawnWith needs beside it (the capture, and the diagnostics, which start their
 // own children): the message of a creation that failed (flushed: a JVM writes System.out to

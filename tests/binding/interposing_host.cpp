@@ -3,8 +3,8 @@
 //  - its own getCpuState and getMemState: the library's entry points and esegui must still reach
 //    the library's probes;
 //  - its own posix_spawn, passing the call on: every child must be asked for with
-//    POSIX_SPAWN_USEVFORK (glibc before 2.24 otherwise copies the whole JVM for a spawn with file
-//    actions), and the readings stay the same.
+//    POSIX_SPAWN_USEVFORK (an implementation that honours it would otherwise copy the whole JVM
+//    for a spawn with file actions, as glibc before 2.24 did), and the readings stay the same.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <stdio.h>

@@ -17,7 +17,7 @@ hostgauge_native_tool(standin)
 foreach(arch x86_64 aarch64)
     set(musl_host ${CMAKE_CURRENT_BINARY_DIR}/musl_host-${arch})
     add_custom_command(OUTPUT ${musl_host}
-        COMMAND ${arch}-linux-musl-gcc -O2 -Wall -Wextra -o ${musl_host}
+        COMMAND ${arch}-linux-musl-gcc -O2 -Wall -Wextra -pthread -o ${musl_host}
                 ${CMAKE_SOURCE_DIR}/tests/musl/musl_host.c
         DEPENDS ${CMAKE_SOURCE_DIR}/tests/musl/musl_host.c
         VERBATIM)
@@ -31,7 +31,7 @@ foreach(arch x86_64 aarch64)
     hostgauge_add_test(musl_sample_readings_${arch} ${musl_limit}
         ${scripts}/in-mount-namespace ${HOSTGAUGE_SAMPLE_BINDS} --
         ${run_musl_host} ${dist}/linux-${arch}/libhostgauge.so sample)
-    # musl has no close-from action: the natives close what they list, one by one.
+    # musl has no close-from action: the child closes them itself, whatever other threads open.
     hostgauge_add_test(musl_inherited_descriptors_${arch} ${musl_limit}
         ${scripts}/in-mount-namespace --bind ${standin} /bin/ps --bind ${standin} /usr/bin/free --
         ${run_musl_host} ${dist}/linux-${arch}/libhostgauge.so inherited)

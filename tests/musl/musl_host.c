@@ -4,12 +4,14 @@
  *   sample: the sample listings are mounted over the programs (15.5; 300, 120, 180);
  *   inherited: the tests' stand-in is mounted over them and counts the descriptors above standard
  *     error each child got (0.5 plus the count; 7, the count, 7), while this host holds a file,
- *     a listening socket and a pipe that a child could inherit;
+ *     a listening socket and a pipe that a child could inherit, and another thread opens and
+ *     closes files without close-on-exec all the while (50 readings of each kind);
  *   real: the machine's own programs, whose figures must only be consistent. */
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -26,6 +28,18 @@ static int holdDescriptors(void) {
     return open("/proc/self/exe", O_RDONLY) >= 0 && server >= 0 &&
            bind(server, (struct sockaddr*)&address, sizeof address) == 0 && listen(server, 1) == 0 &&
            pipe(ends) == 0;
+}
+
+static volatile int stopOpening;
+
+/* Opens and closes a file without close-on-exec until told to stop, as a host's other threads do. */
+static void* keepOpening(void* unused) {
+    (void)unused;
+    while (!stopOpening) {
+        const int fd = open("/proc/self/exe", O_RDONLY);
+        if (fd >= 0) close(fd);
+    }
+    return NULL;
 }
 
 int main(int argc, char** argv) {
@@ -55,9 +69,26 @@ int main(int argc, char** argv) {
         printf("musl_host: cannot open the descriptors to hold\n");
         return 1;
     }
-    const float load = cpu();
+    pthread_t opener;
+    if (inherited && pthread_create(&opener, NULL, keepOpening, NULL) != 0) {
+        printf("musl_host: cannot start the thread that opens files\n");
+        return 1;
+    }
+    float load = cpu();
     long total = 0, used = 0, free = 0;
-    const long returned = mem(&total, &used, &free);
+    long returned = mem(&total, &used, &free);
+    /* Any reading that differs from the first shows: the first is judged below. */
+    for (int i = 1; inherited && i < 50; ++i) {
+        long t = 0, u = 0, f = 0;
+        const float l = cpu();
+        const long r = mem(&t, &u, &f);
+        if (l != 0.5f) load = l;
+        if (t != 7 || u != 0 || f != 7 || r != 7) total = t, used = u, free = f, returned = r;
+    }
+    if (inherited) {
+        stopOpening = 1;
+        pthread_join(opener, NULL);
+    }
     printf("musl_host: processor %f; memory total %ld, used %ld, free %ld (returned %ld)\n",
            (double)load, total, used, free, returned);
 

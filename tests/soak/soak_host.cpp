@@ -6,7 +6,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -39,6 +42,16 @@ long residentKib() {
     return kib;
 }
 
+// Where SIGCHLD is ignored and no child without an exit signal can be made (an emulator refuses
+// one), the kernel takes every listing's status: each reading is then the failure value.
+bool statusLost = false;
+
+bool makesChildrenWithoutExitSignal() {
+    const long child = syscall(SYS_clone, 0L, 0L, 0L, 0L, 0L);
+    if (child == 0) _exit(0);
+    return child > 0 && waitpid(static_cast<pid_t>(child), nullptr, __WALL) == child;
+}
+
 // One call of each probe per round; counts the readings that differ from the fixtures'.
 long soak(int threads, int calls) {
     std::atomic<long> wrong{0};
@@ -46,10 +59,13 @@ long soak(int threads, int calls) {
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
             for (int i = 0; i < calls; ++i) {
-                if (getCpuState() != 15.5f) wrong.fetch_add(1);
+                if (getCpuState() != (statusLost ? -1.0f : 15.5f)) wrong.fetch_add(1);
                 MemCounter total = 0, used = 0, free = 0;
                 const MemCounter r = getMemState(&total, &used, &free);
-                if (r != 180 || total != 300 || used != 120 || free != 180) wrong.fetch_add(1);
+                const bool right = statusLost ? r == -1 && total == 0 && used == 0 && free == 0
+                                              : r == 180 && total == 300 && used == 120 &&
+                                                    free == 180;
+                if (!right) wrong.fetch_add(1);
             }
         });
     }
@@ -73,7 +89,10 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (strcmp(argv[i], "--signal-storm") == 0) storm = true;
         if (strcmp(argv[i], "--emulated") == 0) emulated = true;
-        if (strcmp(argv[i], "--ignore-sigchld") == 0) signal(SIGCHLD, SIG_IGN);
+        if (strcmp(argv[i], "--ignore-sigchld") == 0) {
+            signal(SIGCHLD, SIG_IGN);
+            statusLost = !makesChildrenWithoutExitSignal();
+        }
     }
 
     // A first round brings up what the process keeps anyway (thread arenas, loaded pages).
@@ -109,6 +128,7 @@ int main(int argc, char** argv) {
         threads, calls, total, wrong, fdDelta, childrenBefore.c_str(), childrenAfter.c_str(),
         rssDelta, heapDelta);
     if (storm) printf(", %ld SIGALRM handled", signals.load());
+    if (statusLost) printf(", every status lost to the kernel (failure values expected)");
     printf("\n");
 
     bool ok = wrong == 0 && fdsSame && childrenAfter == childrenBefore && childrenAfter.empty();

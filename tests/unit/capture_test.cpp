@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <stdio.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,24 +158,38 @@ TEST_F(Capture, AnExecRefusedIsAProgramThatCannotStart) {
 }
 
 // A host that is PID 1 of its namespace (a JVM in a container without an init) inherits what a
-// listing's group leaves: a subreaper inherits the same way. After a deadline's kill, nothing of
-// that group is left to it, neither running nor a zombie. In a child process of the test's own,
-// which the subreaper mark stays with.
+// listing's group leaves: a subreaper inherits the same way. After a deadline's kill, and after a
+// listing that ended well but left children that had let its output go, nothing of that group is
+// left to it, neither running nor a zombie. Each case in a child process of the test's own, which
+// the subreaper mark stays with.
 TEST_F(Capture, AHostThatInheritsOrphansIsLeftNoZombie) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(77);  // an emulator may refuse it
-        setenv("HOSTGAUGE_TIMEOUT", "0.3", 1);
-        const Result r = shell("sleep 30 & sleep 30 & echo 4.0; exec sleep 30");
-        // The group's members are ours by now: the capture has reaped every one.
-        _exit(!r.ok && waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 1);
+    const struct {
+        const char* timeout;
+        const char* script;
+        bool ok;
+    } cases[] = {
+        {"0.3", "sleep 30 & sleep 30 & echo 4.0; exec sleep 30", false},
+        {"5", "sleep 30 >/dev/null & sleep 0.1 >/dev/null & echo 4.0", true},
+        {"0", "(sleep 0.2; exit 3) >/dev/null & echo 4.0", true},
+    };
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(77);  // an emulator may refuse it
+            setenv("HOSTGAUGE_TIMEOUT", c.timeout, 1);
+            const Result r = shell(c.script);
+            // The group's members are ours by now: the capture has reaped every one.
+            const bool none = waitpid(-1, nullptr, WNOHANG | __WALL) == -1 && errno == ECHILD;
+            _exit(!none ? 1 : r.ok != c.ok ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no subreaper here";
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << c.script << ": 1 a member of the listing's group was left to the host, 2 wrong";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no subreaper here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a member of the listing's group was left to the host";
 }
 
 TEST_F(Capture, SecondCaptureReadsItsOwnOutputFromTheStart) {
@@ -222,38 +238,58 @@ TEST_F(Capture, ChildHasOnlyStandardDescriptors) {
     for (const Result& r : results) EXPECT_EQ(listed(r.lines), expected);
 }
 
-// Where glibc has no close-from action (before 2.34, and musl), one close action per open
-// descriptor does the same.
-TEST_F(Capture, ClosingEachOpenDescriptorLeavesTheChildOnlyStandardOnes) {
+// What `ls /proc/self/fd` lists in a child made the way `closeFrom` says (null: as on musl and
+// glibc before 2.34).
+std::set<int> childDescriptors(hostgauge::AddCloseFrom closeFrom) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {-1};
+    const char* const argv[] = {"ls", "/proc/self/fd", nullptr};
+    pid_t pid = -1;
+    int err = 0;
+    const hostgauge::Start start = hostgauge::spawnWith(&pid, &err, "/bin/ls", argv, environ,
+                                                        ends[1], STDOUT_FILENO, true, closeFrom);
+    close(ends[1]);
+    hostgauge::FdSource source{ends[0]};
+    char line[hostgauge::kMaxLineCapacity];
+    Lines lines;
+    if (start == hostgauge::Start::running) {
+        hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
+        waitpid(pid, nullptr, __WALL);
+    }
+    close(ends[0]);
+    return start == hostgauge::Start::running ? listed(lines) : std::set<int>{-2};
+}
+
+// With and without a close-from action, the child gets only the standard descriptors: not the
+// host's of any number (9, 19, 99, as /proc/self/fd names them), nor one that another thread
+// opens without close-on-exec while the child is made (on musl, 80 of 300 children once held
+// such).
+TEST_F(Capture, TheChildGetsOnlyStandardDescriptorsWhateverOtherThreadsOpen) {
     HostDescriptors held;
     ASSERT_TRUE(held.ok());
-    // Numbers of every digit's kind, as /proc/self/fd names them (9, 19, 99), inheritable.
     std::vector<int> numbered;
     for (int fd : {9, 19, 99}) {
         if (fcntl(fd, F_GETFD) < 0 && dup2(STDERR_FILENO, fd) == fd) numbered.push_back(fd);
     }
     ASSERT_FALSE(numbered.empty());
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
-    ASSERT_EQ(posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO), 0);
-    ASSERT_EQ(hostgauge::addCloseForEachOpenDescriptor(&actions), 0);
-    const char* const argv[] = {"ls", "/proc/self/fd", nullptr};
-    pid_t pid = -1;
-    const int err = posix_spawn(&pid, "/bin/ls", &actions, nullptr,
-                                const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    ASSERT_EQ(err, 0);
-    hostgauge::FdSource source{ends[0]};
-    char line[hostgauge::kMaxLineCapacity];
-    Lines lines;
-    hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
-    close(ends[0]);
-    waitpid(pid, nullptr, 0);
+    std::atomic<bool> stop{false};
+    std::thread opener([&stop] {
+        while (!stop.load()) {
+            const int fd = open("/dev/null", O_RDONLY);
+            if (fd >= 0) close(fd);
+        }
+    });
+    const std::set<int> expected = {0, 1, 2, 3};  // 3: the one ls opens for the listing
+    int wrong[2] = {0, 0};
+    for (int i = 0; i < 150; ++i) {
+        wrong[0] += childDescriptors(nullptr) != expected;
+        wrong[1] += childDescriptors(hostgauge::closeFromAction()) != expected;
+    }
+    stop = true;
+    opener.join();
     for (int fd : numbered) close(fd);
-    EXPECT_EQ(listed(lines), (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(wrong[0], 0) << "children made without a close-from action held more";
+    EXPECT_EQ(wrong[1], 0) << "children made with the C library's close-from action held more";
 }
 
 TEST_F(Capture, ConcurrentCapturesEachReceiveExactlyTheirOwnLines) {
@@ -319,16 +355,76 @@ TEST_F(Capture, HostWithoutStandardDescriptorsStillCaptures) {
     EXPECT_TRUE(zeroClosed && oneClosed) << "the capture left a descriptor in place of 0 or 1";
 }
 
-TEST_F(Capture, HostThatIgnoresSigchldStillGetsEveryLine) {
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGCHLD, &ignore, &old);
-    Result a = shell("echo a; echo b");
-    Result missing = capture("/nonexistent/tool", {"tool"});
-    sigaction(SIGCHLD, &old, nullptr);
-    EXPECT_TRUE(a.ok);
-    EXPECT_EQ(a.lines, (Lines{"a", "b"}));
-    EXPECT_TRUE(missing.ok);
+// Whether this machine makes a child with no exit signal (an emulator refuses one).
+bool makesChildrenWithoutExitSignal() {
+    const long child = syscall(SYS_clone, 0L, 0L, 0L, 0L, 0L);
+    if (child == 0) _exit(0);
+    return child > 0 && waitpid(static_cast<pid_t>(child), nullptr, __WALL) == child;
+}
+
+std::atomic<int> reapedByHandler{0};
+
+// A host that ignores SIGCHLD (the kernel reaps its children), asks the kernel to reap them
+// (SA_NOCLDWAIT), or reaps every child itself in a handler, as servers and JVM embedders do: a
+// listing that ends badly still fails, a good one is still read, one that cannot start still
+// gives no line. Where no child without an exit signal can be made (an emulator), the status may
+// be lost: never a partial listing as a reading, and the kernel's reaping fails every one.
+TEST_F(Capture, AHostThatTakesItsChildrenChangesNoReading) {
+    struct Host {
+        const char* name;
+        void (*handler)(int);
+        int flags;
+    } hosts[] = {
+        {"SIG_IGN", SIG_IGN, 0},
+        {"SA_NOCLDWAIT", SIG_DFL, SA_NOCLDWAIT},
+        {"a handler that reaps with waitpid(-1)",
+         [](int) {
+             const int saved = errno;
+             while (waitpid(-1, nullptr, WNOHANG) > 0) reapedByHandler.fetch_add(1);
+             errno = saved;
+         },
+         SA_RESTART},
+    };
+    const struct {
+        const char* script;
+        bool ok;
+        Lines lines;
+    } cases[] = {
+        {"echo a; echo b", true, {"a", "b"}},
+        {"echo 1; echo 2; kill -KILL $$", false, {"1", "2"}},
+        {"echo 1; exit 1", false, {"1"}},
+        {"echo 'Total: 1 2 3'; exec >&-; kill -KILL $$", false, {"Total: 1 2 3"}},
+        {"exit 127", false, {}},
+    };
+    const bool keeps = makesChildrenWithoutExitSignal();
+    for (const Host& host : hosts) {
+        struct sigaction action = {}, old = {};
+        action.sa_handler = host.handler;
+        action.sa_flags = host.flags;
+        sigaction(SIGCHLD, &action, &old);
+        for (const auto& c : cases) {
+            Result r;
+            const std::string out = testhost::capturingStdout([&] { r = shell(c.script); });
+            EXPECT_EQ(out, "") << host.name << ": " << c.script;
+            if (keeps || !c.ok) {
+                EXPECT_EQ(r.ok, c.ok) << host.name << ": " << c.script;
+                EXPECT_EQ(r.lines, c.lines) << host.name << ": " << c.script;
+            } else if (host.handler == SIG_IGN) {
+                EXPECT_FALSE(r.ok) << host.name << ": " << c.script << ", its status lost";
+            }
+        }
+        // What the program's parent holds (the keeper, where there is one) once it waits, which
+        // is a moment after the program has started: nothing of the host's.
+        const Result parent = shell(
+            "i=0; while [ $(ls /proc/$PPID/fd | wc -l) -gt 3 ] && [ $i -lt 50 ]; do sleep 0.1; "
+            "i=$((i+1)); done; ls /proc/$PPID/fd");
+        if (keeps) EXPECT_EQ(listed(parent.lines), (std::set<int>{0, 1, 2})) << host.name;
+        const Result missing = capture("/nonexistent/tool", {"tool"});
+        sigaction(SIGCHLD, &old, nullptr);
+        EXPECT_TRUE(missing.lines.empty()) << host.name;
+        if (keeps) EXPECT_TRUE(missing.ok) << host.name;
+    }
+    if (keeps) EXPECT_EQ(reapedByHandler.load(), 0) << "the handler took a listing's child";
 }
 
 TEST_F(Capture, ALineCapacityOfZeroMeansTheLongest) {

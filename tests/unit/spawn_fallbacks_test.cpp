@@ -2,12 +2,17 @@
 // stands in for glibc's (the library's objects are linked into this program) and fails as older
 // glibc, valgrind and sandboxes make it fail.
 #include <dlfcn.h>
+#include <errno.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +21,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture.h"
@@ -26,8 +32,8 @@ extern char** environ;
 
 namespace {
 
-// How this posix_spawn fails: never, EBADF once or always, or always with spawnError.
-enum class Fail { never, ebadfOnce, ebadfAlways, always };
+// How this posix_spawn fails: never, with EBADF, or with spawnError.
+enum class Fail { never, ebadfAlways, always };
 Fail failing = Fail::never;
 int spawnError = EPERM;
 int calls = 0;
@@ -54,20 +60,10 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
                            char* const env[]) {
     ++calls;
     countInheritablePipes();
-    if (failing == Fail::ebadfAlways || (failing == Fail::ebadfOnce && calls == 1)) return EBADF;
+    if (failing == Fail::ebadfAlways) return EBADF;
     if (failing == Fail::always) return spawnError;
     static const PosixSpawn next = reinterpret_cast<PosixSpawn>(dlsym(RTLD_NEXT, "posix_spawn"));
     return next(pid, path, actions, attributes, argv, env);
-}
-
-typedef int (*AddClose)(posix_spawn_file_actions_t*, int);
-std::vector<int>* closesGiven = nullptr;  // recording the close actions while set
-
-extern "C" int posix_spawn_file_actions_addclose(posix_spawn_file_actions_t* actions, int fd) {
-    if (closesGiven != nullptr) closesGiven->push_back(fd);
-    static const AddClose next =
-        reinterpret_cast<AddClose>(dlsym(RTLD_NEXT, "posix_spawn_file_actions_addclose"));
-    return next(actions, fd);
 }
 
 namespace {
@@ -124,52 +120,13 @@ TEST_F(SpawnFallbacks, ARefusedSpawnIsMadeByAPlainForkTheSameWay) {
     EXPECT_EQ(pipesWithoutCloexec, 0) << "the capture's pipe is not close-on-exec";
 }
 
-// Where there is no close-from action: a descriptor listed but closed by another thread before
-// the spawn fails it once (glibc before 2.34); the listing and the spawn are tried again.
-TEST_F(SpawnFallbacks, ADescriptorClosedMeanwhileIsListedAgain) {
-    failing = Fail::ebadfOnce;
-    int ends[2];
-    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    const char* const argv[] = {"sh", "-c", "echo spawned", nullptr};
-    pid_t pid = -1;
-    int err = 0;
-    const hostgauge::Start start = hostgauge::spawnWith(&pid, &err, "/bin/sh", argv, environ,
-                                                        ends[1], STDOUT_FILENO, false, nullptr);
-    close(ends[1]);
-    EXPECT_EQ(start, hostgauge::Start::running);
-    EXPECT_EQ(calls, 2) << "tried again once";
-    hostgauge::FdSource source{ends[0]};
-    char line[hostgauge::kMaxLineCapacity];
-    Lines lines;
-    hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
-    close(ends[0]);
-    if (start == hostgauge::Start::running) waitpid(pid, nullptr, 0);
-    EXPECT_EQ(lines, (Lines{"spawned"}));
-}
-
-// Descriptors past the limit (valgrind keeps its own there) cannot be named by a close action:
-// they are left out of the list, and the spawn goes on.
-TEST_F(SpawnFallbacks, DescriptorsPastTheLimitDoNotStopTheList) {
-    const int high = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 900);
-    ASSERT_GE(high, 900);
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit lowered = saved;
-    lowered.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
-    EXPECT_EQ(hostgauge::addCloseForEachOpenDescriptor(&actions), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    setrlimit(RLIMIT_NOFILE, &saved);
-    close(high);
-}
-
 // posix_spawn gives one error for a child that could not be made and for an exec that failed.
 // For each that can mean either, the fork path decides: a program that runs gives its lines; one
 // that cannot be started reads as posix_spawn's exec errors do (no line, no message, success),
 // its child reaped; a program that ends badly fails. Other errors are the exec's, at once.
 TEST_F(SpawnFallbacks, TheForkPathTellsAProgramThatCannotStartFromOneThatFailed) {
+    const hostgauge::AddCloseFrom closeFrom = hostgauge::closeFromAction();
+    if (closeFrom == nullptr) GTEST_SKIP() << "no posix_spawn here: no close-from action";
     failing = Fail::always;
     for (int error : {EPERM, ENOSYS, ENOMEM, EAGAIN, EBADF}) {
         spawnError = error;
@@ -195,7 +152,7 @@ TEST_F(SpawnFallbacks, TheForkPathTellsAProgramThatCannotStartFromOneThatFailed)
         int err = 0;
         const char* const argv[] = {"tool", nullptr};
         EXPECT_EQ(hostgauge::spawnWith(&pid, &err, "/nonexistent/hostgauge-tool", argv, environ,
-                                       STDERR_FILENO, STDOUT_FILENO, true, nullptr),
+                                       STDERR_FILENO, STDOUT_FILENO, true, closeFrom),
                   hostgauge::Start::cannotStart) << error;
         EXPECT_EQ(err, ENOENT) << error;
     }
@@ -206,7 +163,7 @@ TEST_F(SpawnFallbacks, TheForkPathTellsAProgramThatCannotStartFromOneThatFailed)
         int err = 0;
         const char* const argv[] = {"sh", "-c", "true", nullptr};
         EXPECT_EQ(hostgauge::spawnWith(&pid, &err, "/bin/sh", argv, environ, STDERR_FILENO,
-                                       STDOUT_FILENO, true, nullptr),
+                                       STDOUT_FILENO, true, closeFrom),
                   hostgauge::Start::cannotStart) << error;
         EXPECT_EQ(err, error);
         EXPECT_EQ(calls, 1) << "no fork for an exec's error: " << error;
@@ -249,6 +206,7 @@ TEST_F(SpawnFallbacks, TheForkPathWithNoDescriptorLeftFails) {
 // The group exists when the fork path returns, however slow the child is to make it, so the
 // kill at the deadline reaches the program: nothing is left running.
 TEST_F(SpawnFallbacks, TheForkPathsGroupIsThereWhenItReturns) {
+    if (hostgauge::closeFromAction() == nullptr) GTEST_SKIP() << "no close-from action";
     static bool registered = false;
     if (!registered) registered = pthread_atfork(nullptr, nullptr, napInChild) == 0;
     ASSERT_TRUE(registered);
@@ -258,7 +216,8 @@ TEST_F(SpawnFallbacks, TheForkPathsGroupIsThereWhenItReturns) {
     pid_t pid = -1;
     int err = 0;
     ASSERT_EQ(hostgauge::spawnWith(&pid, &err, "/bin/sleep", argv, environ, STDERR_FILENO,
-                                   STDOUT_FILENO, true, nullptr), hostgauge::Start::running);
+                                   STDOUT_FILENO, true, hostgauge::closeFromAction()),
+              hostgauge::Start::running);
     EXPECT_EQ(getpgid(pid), pid) << "the child leads no group of its own yet";
     EXPECT_EQ(kill(-pid, SIGKILL), 0) << "the group kill misses the child";
     kill(pid, SIGKILL);
@@ -294,24 +253,103 @@ TEST_F(SpawnFallbacks, TheForkPathKeepsAPipeThatIsAlreadyOnTheOutput) {
     EXPECT_EQ(lines, (Lines{"x"}));
 }
 
-// Each close action names a descriptor that stays open until the spawn: not the listing's own,
-// which is closed by then (glibc before 2.34 fails the spawn on it).
-TEST_F(SpawnFallbacks, CloseActionsNameOnlyDescriptorsThatStayOpen) {
-    const int extra = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 20);
-    ASSERT_GE(extra, 20);
-    std::vector<int> given;
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
-    closesGiven = &given;
-    EXPECT_EQ(hostgauge::addCloseForEachOpenDescriptor(&actions), 0);
-    closesGiven = nullptr;
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_NE(std::find(given.begin(), given.end(), extra), given.end());
-    for (int fd : given) {
-        EXPECT_GT(fd, STDERR_FILENO);
-        EXPECT_GE(fcntl(fd, F_GETFD), 0) << "a close action for " << fd << ", closed already";
+// What a child made with `closeFrom` says of itself (the self report), and how it started.
+Lines spawnReport(hostgauge::AddCloseFrom closeFrom, hostgauge::Start* start) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {"no pipe"};
+    const char* const argv[] = {"sh", "-c", kSelfReport, nullptr};
+    pid_t pid = -1;
+    int err = 0;
+    setenv("LC_ALL", "C", 1);  // as the capture gives it
+    *start = hostgauge::spawnWith(&pid, &err, "/bin/sh", argv, environ, ends[1], STDOUT_FILENO,
+                                  true, closeFrom);
+    unsetenv("LC_ALL");
+    close(ends[1]);
+    Lines lines;
+    if (*start == hostgauge::Start::running) {
+        hostgauge::FdSource source{ends[0]};
+        char line[hostgauge::kMaxLineCapacity];
+        hostgauge::forEachLine(source, line, sizeof line, collect, &lines);
+        waitpid(pid, nullptr, __WALL);
     }
-    close(extra);
+    close(ends[0]);
+    return lines;
+}
+
+// Without a close-from action (musl, glibc before 2.34) a vfork makes the child, whose own steps
+// are the spawn's actions: only the standard descriptors, a group of its own; posix_spawn is not
+// used. An exec that fails is a program that cannot be started, with the exec's error.
+TEST_F(SpawnFallbacks, WithoutACloseFromActionAVforkMakesTheChildTheSameWay) {
+    hostgauge::Start start;
+    EXPECT_EQ(spawnReport(nullptr, &start), (Lines{"0 1 2 3 ", "own-group", "LC_ALL=C"}));
+    EXPECT_EQ(start, hostgauge::Start::running);
+    char unrunnable[] = "/tmp/hostgauge-unrunnable-XXXXXX";  // no execute bit
+    const int file = mkstemp(unrunnable);
+    ASSERT_GE(file, 0);
+    close(file);
+    for (const auto& c : {std::make_pair("/nonexistent/hostgauge-tool", ENOENT),
+                          std::make_pair(static_cast<const char*>(unrunnable), EACCES)}) {
+        const char* const argv[] = {"tool", nullptr};
+        pid_t pid = -1;
+        int err = 0;
+        EXPECT_EQ(hostgauge::spawnWith(&pid, &err, c.first, argv, environ, STDERR_FILENO,
+                                       STDOUT_FILENO, true, nullptr),
+                  hostgauge::Start::cannotStart) << c.first;
+        EXPECT_EQ(err, c.second) << c.first;
+    }
+    unlink(unrunnable);
+    EXPECT_EQ(calls, 0) << "posix_spawn was used";
+}
+
+// A sandbox that refuses vfork (seccomp answering it with EPERM) leaves the plain fork, which
+// makes the child the same way; a kernel without close_range (before 5.9: ENOSYS) leaves closing
+// one by one. Each case in a child process of the test's own, which the filter binds for good;
+// the filter names this machine's system calls: natively only.
+TEST_F(SpawnFallbacks, WhatTheKernelRefusesTheChildStillGetsRight) {
+#if defined(__x86_64__) || defined(__i386__)
+    const struct {
+        unsigned call;
+        int error;
+    } cases[] = {
+#ifdef __x86_64__
+        {58, EPERM},  // vfork
+#else
+        {190, EPERM},
+#endif
+        {436, ENOSYS},  // close_range, the same number on both
+    };
+    for (const auto& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sock_filter filter[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, c.call, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(c.error)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                _exit(3);
+            }
+            // Descriptors of the host for the child not to get, past the standard ones.
+            if (dup2(STDERR_FILENO, 9) != 9 || dup2(STDERR_FILENO, 99) != 99) _exit(3);
+            hostgauge::Start start;
+            const Lines lines = spawnReport(nullptr, &start);
+            _exit(start == hostgauge::Start::running &&
+                          lines == Lines{"0 1 2 3 ", "own-group", "LC_ALL=C"}
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.call << ": 1 not made the same way, 3 no filter";
+    }
+#else
+    GTEST_SKIP() << "the filter names x86 system calls";
+#endif
 }
 
 }  // namespace
