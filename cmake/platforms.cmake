@@ -167,3 +167,46 @@ function(hostgauge_jvm out preset)
     endif()
     set(${out} ${jvm} PARENT_SCOPE)
 endfunction()
+
+# Every row has its five presets in CMakePresets.json (which scripts/presets writes from the
+# rows), and every preset that names a platform names a row: a row added without running the
+# script, or one removed, fails the configuring by name. A tree without the file (a packaging of
+# the sources that leaves it out) has nothing to check.
+function(hostgauge_check_presets file)
+    if(NOT EXISTS ${file})
+        return()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} json)
+    hostgauge_platforms(rows)
+    set(fix "run scripts/presets")
+    foreach(kind configurePresets buildPresets testPresets)
+        set(${kind})
+        string(JSON count LENGTH "${json}" ${kind})
+        math(EXPR last "${count} - 1")
+        foreach(i RANGE ${last})
+            string(JSON name GET "${json}" ${kind} ${i} name)
+            list(APPEND ${kind} ${name})
+            if(kind STREQUAL "configurePresets")
+                string(JSON platform ERROR_VARIABLE none
+                    GET "${json}" ${kind} ${i} cacheVariables HOSTGAUGE_PLATFORM)
+                if(NOT none AND NOT platform IN_LIST rows)
+                    message(FATAL_ERROR "CMakePresets.json: preset ${name} is for ${platform}, "
+                        "which cmake/platforms.txt has no row for: ${fix}")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    foreach(row ${rows})
+        foreach(wanted configurePresets:${row} configurePresets:${row}-package buildPresets:${row}
+                buildPresets:${row}-package testPresets:${row})
+            string(REPLACE ":" ";" wanted ${wanted})
+            list(GET wanted 0 kind)
+            list(GET wanted 1 name)
+            if(NOT name IN_LIST ${kind})
+                message(FATAL_ERROR "cmake/platforms.txt: the row ${row} has no ${kind} entry "
+                    "${name} in CMakePresets.json: ${fix}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
