@@ -48,13 +48,6 @@ char** environmentInCLocale() {
     return env;
 }
 
-// Milliseconds left until `deadline`, at least 0; -1 (wait for ever) when there is none.
-int remaining(long long deadline) {
-    if (deadline < 0) return -1;
-    const long long left = deadline - nowMillis();
-    return left <= 0 ? 0 : left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
-}
-
 // How a child ended: well (status 0), with the status that an exec that failed gives (127, where
 // the C library could not report it: glibc before 2.24, or an emulator that makes vfork a fork),
 // badly (killed by a signal, another status, or reaped by someone else, its status lost: a

@@ -40,6 +40,14 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
 
 long long nowMillis();
 
+// Milliseconds left until `deadline` (in nowMillis() terms), at least 0 and at most what poll
+// takes; -1 (wait for ever) when there is none.
+inline int remaining(long long deadline) {
+    if (deadline < 0) return -1;
+    const long long left = deadline - nowMillis();
+    return left <= 0 ? 0 : left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
+}
+
 // The deadline of a call that starts now, from HOSTGAUGE_TIMEOUT, in nowMillis() terms; -1 for
 // none.
 long long callDeadline();
@@ -64,10 +72,9 @@ struct FdSource {
     ssize_t read(char* buf, size_t n) {
         for (;;) {
             if (deadline >= 0) {
-                const long long left = deadline - nowMillis();
                 pollfd p = {fd, POLLIN, 0};
-                const int wait = left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left);
-                const int ready = left <= 0 ? 0 : poll(&p, 1, wait);
+                const int left = remaining(deadline);
+                const int ready = left == 0 ? 0 : poll(&p, 1, left);
                 if (ready < 0 && errno == EINTR) continue;
                 if (ready <= 0) {
                     timedOut = true;

@@ -14,7 +14,12 @@ namespace hostgauge {
 // Receives one line, zero-terminated, without its line feed.
 typedef void (*LineHandler)(const char* line, void* context);
 
-// The longest line buffer a capture offers; the probes ask for 16 and 104 bytes.
+// The line buffers of the probes, the terminating zero included: a line of the process listing
+// arrives whole up to 15 characters (a %CPU figure is a handful), one of the memory listing up to
+// 103 (its Total line with three 20-digit figures fits). What is longer is cut there.
+constexpr size_t kCpuLineCapacity = 16;
+constexpr size_t kMemLineCapacity = 104;
+// The longest line buffer a capture offers.
 constexpr size_t kMaxLineCapacity = 128;
 
 // Splits what `source` yields into lines of at most capacity - 1 characters in `line`. The rest

@@ -14,7 +14,7 @@ extern "C" float getCpuState(void) {
     // The C locale object is static in glibc: no allocation, cannot fail.
     CpuScan scan{0.0f, newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))};
     if (scan.c_locale == static_cast<locale_t>(0)) return -1.0f;
-    const bool ok = captureToolOutput("/bin/ps", argv, 16, cpuLineHandler, &scan);
+    const bool ok = captureToolOutput("/bin/ps", argv, kCpuLineCapacity, cpuLineHandler, &scan);
     freelocale(scan.c_locale);
     // Finite figures whose sum overflows: no reading either.
     return ok && std::isfinite(scan.sum) ? scan.sum : -1.0f;
@@ -25,7 +25,8 @@ extern "C" MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounte
     // Scanned into copies: a listing cut off by the deadline leaves the caller's as they were.
     MemCounter figures[3] = {*total, *used, *free};
     MemScan scan{&figures[0], &figures[1], &figures[2]};
-    if (!captureToolOutput("/usr/bin/free", argv, 104, memLineHandler, &scan)) return -1;
+    if (!captureToolOutput("/usr/bin/free", argv, kMemLineCapacity, memLineHandler,
+                           &scan)) return -1;
     *total = figures[0];
     *used = figures[1];
     *free = figures[2];
