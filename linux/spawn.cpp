@@ -174,7 +174,17 @@ int spawnOnce(pid_t* pid, const Program& p, AddCloseFrom closeFrom) {
 // vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as EPERM). The
 // program runs in its own group if asked, made by both sides, so that it is there when this
 // returns, even where the child is slow to get to it.
-Start forkWith(pid_t* pid, int* error, const Program& p, bool shareMemory) {
+// A fork that runs no fork handlers and takes no lock: in the keeper, a copy of a host whose
+// other threads may have held the allocator's or stdio's locks, which glibc's fork takes first.
+pid_t forkWithoutHandlers() {
+#ifdef __s390__
+    return static_cast<pid_t>(syscall(SYS_clone, 0L, static_cast<long>(SIGCHLD), 0L, 0L, 0L));
+#else
+    return static_cast<pid_t>(syscall(SYS_clone, static_cast<long>(SIGCHLD), 0L, 0L, 0L, 0L));
+#endif
+}
+
+Start forkWith(pid_t* pid, int* error, const Program& p, bool shareMemory, bool inKeeper) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         *error = errno;
@@ -183,7 +193,7 @@ Start forkWith(pid_t* pid, int* error, const Program& p, bool shareMemory) {
     sigset_t all, old;
     sigfillset(&all);
     if (shareMemory) sigprocmask(SIG_SETMASK, &all, &old);
-    const pid_t child = shareMemory ? vfork() : fork();
+    const pid_t child = shareMemory ? vfork() : inKeeper ? forkWithoutHandlers() : fork();
     if (child == 0) {
         if (shareMemory) {
             resetHandlers();
@@ -214,10 +224,10 @@ Start forkWith(pid_t* pid, int* error, const Program& p, bool shareMemory) {
 }
 
 // A vfork, or a plain fork where a sandbox refuses the vfork-style clone.
-Start vforkOrFork(pid_t* pid, int* error, const Program& p) {
-    const Start start = forkWith(pid, error, p, true);
+Start vforkOrFork(pid_t* pid, int* error, const Program& p, bool inKeeper) {
+    const Start start = forkWith(pid, error, p, true, inKeeper);
     if (start != Start::noChild || (*error != EPERM && *error != ENOSYS)) return start;
-    return forkWith(pid, error, p, false);
+    return forkWith(pid, error, p, false, inKeeper);
 }
 
 // The keeper: a child of the host with no exit signal, which the kernel does not reap for a host
@@ -238,7 +248,7 @@ Start vforkOrFork(pid_t* pid, int* error, const Program& p) {
     inGroup.ownGroup = false;
     pid_t program = -1;
     int err = 0;
-    const Start start = vforkOrFork(&program, &err, inGroup);
+    const Start start = vforkOrFork(&program, &err, inGroup, true);
     writeWord(report, start == Start::running ? 0 : start == Start::cannotStart ? err : -err);
     close(report);
     close(p.fd);  // the output's end comes when the program lets it go, as without a keeper
@@ -298,7 +308,7 @@ Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv
     if (closeFrom == nullptr) {
         // No close-from action (musl, glibc before 2.34): the child closes them itself, with no
         // window for a descriptor that another thread opens meanwhile.
-        return vforkOrFork(pid, error, program);
+        return vforkOrFork(pid, error, program, false);
     }
     const int err = spawnOnce(pid, program, closeFrom);
     if (err == 0) return Start::running;
@@ -306,7 +316,7 @@ Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv
     // memory or processes): the fork path decides. EBADF: a descriptor that a close action
     // refuses (valgrind's own), which the fork's child closes as it can.
     if (err == EPERM || err == ENOSYS || err == EBADF || err == ENOMEM || err == EAGAIN) {
-        return forkWith(pid, error, program, false);
+        return forkWith(pid, error, program, false, false);
     }
     *error = err;
     return Start::cannotStart;  // any other error is the exec's; glibc has reaped that child

@@ -307,16 +307,22 @@ TEST_F(SpawnFallbacks, WithoutACloseFromActionAVforkMakesTheChildTheSameWay) {
 // the filter names this machine's system calls: natively only.
 TEST_F(SpawnFallbacks, WhatTheKernelRefusesTheChildStillGetsRight) {
 #if defined(__x86_64__) || defined(__i386__)
+#ifdef __x86_64__
+    const unsigned vforkCall = 58;
+#else
+    const unsigned vforkCall = 190;
+#endif
+    // keeper: SIGCHLD ignored, so that the child is made in the keeper, whose fork must run no
+    // fork handler (a lock that another thread of the host held would hold it for ever).
     const struct {
         unsigned call;
         int error;
+        bool keeper;
     } cases[] = {
-#ifdef __x86_64__
-        {58, EPERM},  // vfork
-#else
-        {190, EPERM},
-#endif
-        {436, ENOSYS},  // close_range, the same number on both
+        {vforkCall, EPERM, false},
+        {vforkCall, EPERM, true},
+        {436, ENOSYS, false},  // close_range, the same number on both
+        {436, ENOSYS, true},
     };
     for (const auto& c : cases) {
         const pid_t child = fork();
@@ -335,17 +341,29 @@ TEST_F(SpawnFallbacks, WhatTheKernelRefusesTheChildStillGetsRight) {
             }
             // Descriptors of the host for the child not to get, past the standard ones.
             if (dup2(STDERR_FILENO, 9) != 9 || dup2(STDERR_FILENO, 99) != 99) _exit(3);
+            // A fork handler leaves a file: the keeper has closed every descriptor by then.
+            static char handlerRan[] = "/tmp/hostgauge-fork-handler-XXXXXX";
+            const int mark = mkstemp(handlerRan);
+            if (mark < 0 || close(mark) != 0 || unlink(handlerRan) != 0) _exit(3);
+            if (c.keeper) {
+                signal(SIGCHLD, SIG_IGN);
+                pthread_atfork([] { close(open(handlerRan, O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); },
+                               nullptr, nullptr);
+            }
             hostgauge::Start start;
             const Lines lines = spawnReport(nullptr, &start);
-            _exit(start == hostgauge::Start::running &&
-                          lines == Lines{"0 1 2 3 ", "own-group", "LC_ALL=C"}
-                      ? 0
-                      : 1);
+            if (unlink(handlerRan) == 0) _exit(5);
+            // Under a keeper the group is the keeper's, which the program joins.
+            const Lines expected = c.keeper ? Lines{"0 1 2 3 ", "LC_ALL=C"}
+                                            : Lines{"0 1 2 3 ", "own-group", "LC_ALL=C"};
+            _exit(start == hostgauge::Start::running && lines == expected ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.call << ": 1 not made the same way, 3 no filter";
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << c.call << (c.keeper ? " in the keeper" : "")
+            << ": 1 not made the same way, 3 no filter, 5 a fork handler ran";
     }
 #else
     GTEST_SKIP() << "the filter names x86 system calls";
