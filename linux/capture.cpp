@@ -195,34 +195,33 @@ long deadlineMillis(const char* text) {
     return static_cast<long>(ms > most ? most : ms);
 }
 
-bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
-                       LineHandler handler, void* context) {
+Captured captureToolOutput(const char* path, const char* const argv[], size_t capacity,
+                           LineHandler handler, void* context) {
     if (capacity == 0 || capacity > kMaxLineCapacity) capacity = kMaxLineCapacity;
 
     // Close-on-exec: a child that another thread starts meanwhile must not hold our write end.
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) return Captured::failed;
 
     char** env = environmentInCLocale();
     if (env == nullptr) {
         printForkFailure();
         closePipe(fds);
-        return false;
+        return Captured::failed;
     }
 
     // posix_spawn shares the address space until the exec, so a large JVM heap costs nothing
     // and strict overcommit cannot refuse the child.
     pid_t pid = -1;
     int err = 0;
-    const Start start =
-        spawnWith(&pid, &err, path, argv, env, fds[1], STDOUT_FILENO, true, closeFromAction());
+    const Start start = spawnWith(&pid, &err, path, argv, env, fds[1], STDOUT_FILENO, true);
     const long long deadline = callDeadline();
     free(env);
 
     if (start != Start::running) {
         closePipe(fds);
         if (start == Start::noChild) printForkFailure();
-        return start == Start::cannotStart;  // a program that cannot be started: no line
+        return start == Start::cannotStart ? Captured::cannotStart : Captured::failed;
     }
 
     close(fds[1]);  // our copy of the write end would keep the end of input from coming
@@ -233,14 +232,16 @@ bool captureToolOutput(const char* path, const char* const argv[], size_t capaci
     // Past the deadline, with its output still open or after it: the program and all it started.
     if (source.timedOut) {
         killListing(pid, true);
-        return false;
+        return Captured::failed;
     }
     // A listing that ended badly (killed, or a failure status) may be cut short: no reading.
     const Ending ending = endOf(pid, deadline, true);
     // 127 with nothing printed is an exec that failed where the C library could not say so, if
     // the program's file cannot be executed; a program that can was started, and failed.
-    return ending == Ending::well ||
-           (ending == Ending::unstarted && !source.readAny && !canExecute(path));
+    if (ending == Ending::well) return Captured::listing;
+    return ending == Ending::unstarted && !source.readAny && !canExecute(path)
+               ? Captured::cannotStart
+               : Captured::failed;
 }
 
 }  // namespace hostgauge

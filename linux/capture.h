@@ -24,19 +24,23 @@ constexpr long kKillGraceMillis = 1000;
 // deadline); the default where it is unset or not such a number.
 long deadlineMillis(const char* text);
 
+// What a capture came to: the program's whole listing, each line handed over; a program that
+// could not be started (missing, not executable, its exec refused), no line handed over; or a
+// failure, whatever lines were handed over counting for nothing.
+enum class Captured { listing, cannotStart, failed };
+
 // Runs `path` (no search of PATH) with `argv` (argv[0] first, null-terminated) in a child whose
 // standard output is a pipe, in the C locale, and hands each line of that output to `handler`,
-// cut to `capacity` - 1 characters. Returns false, with no line handed over, when no child could
-// be created; "Non riesco a fare la fork" has then been printed (unless the pipe itself failed).
-// A program that cannot be started gives true and no line. A program that has not ended and
-// closed its output within the deadline (HOSTGAUGE_TIMEOUT) is killed with its process group
-// and gives false, with no message; so does one that ends killed by a signal or with a status
-// other than 0 (127 with no output is a program that could not be started, where the C library
-// cannot say so itself), or whose status someone else took (a thread of the host that reaps
-// every child): the lines read before count for nothing. Also false, with no message, when the
-// pipe cannot be made. Leaves no descriptor and no child, and nothing in the program's group.
-bool captureToolOutput(const char* path, const char* const argv[], size_t capacity,
-                       LineHandler handler, void* context);
+// cut to `capacity` - 1 characters. Fails with no line handed over when no child could be
+// created; "Non riesco a fare la fork" has then been printed. Fails with no message when the
+// pipe cannot be made; when the program has not ended and closed its output within the deadline
+// (HOSTGAUGE_TIMEOUT: it is killed with its process group); when it ends killed by a signal or
+// with a status other than 0 (127 with no output is a program that could not be started, where
+// the C library cannot say so itself and the file cannot be executed); or when someone else took
+// its status (a thread of the host that reaps every child). Leaves no descriptor and no child,
+// and nothing in the program's group.
+Captured captureToolOutput(const char* path, const char* const argv[], size_t capacity,
+                           LineHandler handler, void* context);
 
 long long nowMillis();
 

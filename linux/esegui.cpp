@@ -53,8 +53,8 @@ extern "C" void getCpuState2(void) {
     pid_t grep = -1;
     int err = 0;
     // In a group of its own, as a listing program: the deadline's kill reaches what it starts.
-    const Start start = spawnWith(&grep, &err, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO,
-                                  true, closeFromAction());
+    const Start start =
+        spawnWith(&grep, &err, "/bin/grep", grepArgv, environ, fds[0], STDIN_FILENO, true);
     // Where the C library cannot report a failed exec, a grep that "runs" may be one that could
     // not be started: its file tells.
     if (start == Start::running && !canExecute("/bin/grep")) {

@@ -14,10 +14,19 @@ extern "C" float getCpuState(void) {
     // The C locale object is static in glibc: no allocation, cannot fail.
     CpuScan scan{0.0f, newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))};
     if (scan.c_locale == static_cast<locale_t>(0)) return -1.0f;
-    const bool ok = captureToolOutput("/bin/ps", argv, kCpuLineCapacity, cpuLineHandler, &scan);
+    const Captured got =
+        captureToolOutput("/bin/ps", argv, kCpuLineCapacity, cpuLineHandler, &scan);
     freelocale(scan.c_locale);
-    // Finite figures whose sum overflows: no reading either.
-    return ok && std::isfinite(scan.sum) ? scan.sum : -1.0f;
+    switch (got) {
+        case Captured::listing:
+            // Finite figures whose sum overflows: no reading either.
+            return std::isfinite(scan.sum) ? scan.sum : -1.0f;
+        case Captured::cannotStart:
+            return 0.0f;
+        case Captured::failed:
+            break;
+    }
+    return -1.0f;
 }
 
 extern "C" MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounter* free) {
@@ -25,8 +34,14 @@ extern "C" MemCounter getMemState(MemCounter* total, MemCounter* used, MemCounte
     // Scanned into copies: a listing cut off by the deadline leaves the caller's as they were.
     MemCounter figures[3] = {*total, *used, *free};
     MemScan scan{&figures[0], &figures[1], &figures[2]};
-    if (!captureToolOutput("/usr/bin/free", argv, kMemLineCapacity, memLineHandler,
-                           &scan)) return -1;
+    switch (captureToolOutput("/usr/bin/free", argv, kMemLineCapacity, memLineHandler, &scan)) {
+        case Captured::listing:
+            break;
+        case Captured::cannotStart:
+            return *free;  // no listing: the counters stay as they were
+        case Captured::failed:
+            return -1;
+    }
     *total = figures[0];
     *used = figures[1];
     *free = figures[2];

@@ -25,8 +25,10 @@ enum class Start { running, cannotStart, noChild, noDescriptor };
 // SIGCHLD, the program runs under a keeper, a child of the host that the kernel and waitpid(-1)
 // leave alone and which ends with the program's status; `pid` is then the keeper, which leads
 // the group. Wait for `pid` with __WALL. `error` receives the errno of a start that did not run.
+// `closeFrom` is the C library's, unless a test makes the child as without one.
 Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv[],
-                char* const env[], int fd, int target, bool ownGroup, AddCloseFrom closeFrom);
+                char* const env[], int fd, int target, bool ownGroup,
+                AddCloseFrom closeFrom = closeFromAction());
 
 // What a caller of spawnWith needs beside it (the capture, and the diagnostics, which start their
 // own children): the message of a creation that failed (flushed: a JVM writes System.out to

@@ -20,7 +20,8 @@ void collect(const char* line, void* lines) { static_cast<Lines*>(lines)->push_b
 
 bool shell(const char* script, Lines* lines) {
     const char* const argv[] = {"sh", "-c", script, nullptr};
-    return hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, lines);
+    return hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, lines) ==
+           hostgauge::Captured::listing;
 }
 
 double cpuSeconds() {

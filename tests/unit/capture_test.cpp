@@ -30,15 +30,20 @@ using Lines = std::vector<std::string>;
 
 void collect(const char* line, void* lines) { static_cast<Lines*>(lines)->push_back(line); }
 
+using hostgauge::Captured;
+
+// What a capture came to; `ok` unless it failed.
 struct Result {
-    bool ok;
+    Captured got = Captured::failed;
+    bool ok = false;
     Lines lines;
 };
 
 Result capture(const char* path, std::vector<const char*> argv, size_t capacity = 104) {
     argv.push_back(nullptr);
     Result r;
-    r.ok = hostgauge::captureToolOutput(path, argv.data(), capacity, collect, &r.lines);
+    r.got = hostgauge::captureToolOutput(path, argv.data(), capacity, collect, &r.lines);
+    r.ok = r.got != Captured::failed;
     return r;
 }
 
@@ -71,7 +76,7 @@ TEST_F(Capture, HandsOverEveryLineInOrder) {
 
 TEST_F(Capture, ProgramThatPrintsNothingSucceeds) {
     Result r = capture("/bin/true", {"true"});
-    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.got, Captured::listing) << "an empty listing is one, not a program that cannot start";
     EXPECT_TRUE(r.lines.empty());
 }
 
@@ -96,7 +101,8 @@ TEST_F(Capture, AProgramThatEndsBadlyFails) {
         for (const auto& c : cases) {
             Result r;
             const std::string out = testhost::capturingStdout([&] { r = shell(c.script); });
-            EXPECT_EQ(r.ok, c.ok) << c.script << ", timeout " << timeout;
+            EXPECT_EQ(r.got, c.ok ? Captured::listing : Captured::failed)
+                << c.script << ", timeout " << timeout;
             EXPECT_EQ(out, "") << c.script;
         }
     }
@@ -108,7 +114,7 @@ TEST_F(Capture, ProgramThatCannotStartGivesSuccessAndNoLineAndNoMessage) {
     for (const char* path : {"/nonexistent/hostgauge-tool", notExecutable}) {
         Result r;
         const std::string out = testhost::capturingStdout([&] { r = capture(path, {"tool"}); });
-        EXPECT_TRUE(r.ok) << path;
+        EXPECT_EQ(r.got, Captured::cannotStart) << path;
         EXPECT_TRUE(r.lines.empty()) << path;
         EXPECT_EQ(out, "") << path;
     }
@@ -142,9 +148,10 @@ TEST_F(Capture, AnExecRefusedIsAProgramThatCannotStart) {
                 _exit(3);
             }
             Result r;
-            r.ok = false;
             const std::string out = testhost::capturingStdout([&] { r = shell("echo 4.0"); });
-            _exit(r.ok && r.lines.empty() && out.empty() ? 0 : out.empty() ? 1 : 2);
+            _exit(r.got == Captured::cannotStart && r.lines.empty() && out.empty() ? 0
+                  : out.empty()                                                     ? 1
+                                                                                    : 2);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -407,7 +414,8 @@ TEST_F(Capture, AHostThatTakesItsChildrenChangesNoReading) {
             const std::string out = testhost::capturingStdout([&] { r = shell(c.script); });
             EXPECT_EQ(out, "") << host.name << ": " << c.script;
             if (keeps || !c.ok) {
-                EXPECT_EQ(r.ok, c.ok) << host.name << ": " << c.script;
+                EXPECT_EQ(r.got, c.ok ? Captured::listing : Captured::failed)
+                    << host.name << ": " << c.script;
                 EXPECT_EQ(r.lines, c.lines) << host.name << ": " << c.script;
             } else if (host.handler == SIG_IGN) {
                 EXPECT_FALSE(r.ok) << host.name << ": " << c.script << ", its status lost";
@@ -422,7 +430,7 @@ TEST_F(Capture, AHostThatTakesItsChildrenChangesNoReading) {
         const Result missing = capture("/nonexistent/tool", {"tool"});
         sigaction(SIGCHLD, &old, nullptr);
         EXPECT_TRUE(missing.lines.empty()) << host.name;
-        if (keeps) EXPECT_TRUE(missing.ok) << host.name;
+        if (keeps) EXPECT_EQ(missing.got, Captured::cannotStart) << host.name;
     }
     if (keeps) EXPECT_EQ(reapedByHandler.load(), 0) << "the handler took a listing's child";
 }

@@ -104,7 +104,8 @@ const char* const kSelfReport =
 Lines captureReport(bool* ok) {
     const char* const argv[] = {"sh", "-c", kSelfReport, nullptr};
     Lines lines;
-    *ok = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
+    *ok = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines) ==
+          hostgauge::Captured::listing;
     return lines;
 }
 
@@ -133,20 +134,22 @@ TEST_F(SpawnFallbacks, TheForkPathTellsAProgramThatCannotStartFromOneThatFailed)
         for (const char* path : {"/nonexistent/hostgauge-tool", "/etc/hostname"}) {
             const char* const argv[] = {"tool", nullptr};
             Lines lines;
-            bool ok = false;
+            hostgauge::Captured got = hostgauge::Captured::failed;
             const std::string out = testhost::capturingStdout([&] {
-                ok = hostgauge::captureToolOutput(path, argv, 104, collect, &lines);
+                got = hostgauge::captureToolOutput(path, argv, 104, collect, &lines);
             });
-            EXPECT_TRUE(ok) << path << ", " << error;
+            EXPECT_EQ(got, hostgauge::Captured::cannotStart) << path << ", " << error;
             EXPECT_TRUE(lines.empty()) << path << ", " << error;
             EXPECT_EQ(out, "") << path << ", " << error;
         }
         const char* const failed[] = {"sh", "-c", "echo 4.0; exit 1", nullptr};
         Lines lines;
-        EXPECT_FALSE(hostgauge::captureToolOutput("/bin/sh", failed, 104, collect, &lines)) << error;
+        EXPECT_EQ(hostgauge::captureToolOutput("/bin/sh", failed, 104, collect, &lines),
+                  hostgauge::Captured::failed) << error;
         const char* const good[] = {"sh", "-c", "echo 4.0", nullptr};
         lines.clear();
-        EXPECT_TRUE(hostgauge::captureToolOutput("/bin/sh", good, 104, collect, &lines)) << error;
+        EXPECT_EQ(hostgauge::captureToolOutput("/bin/sh", good, 104, collect, &lines),
+                  hostgauge::Captured::listing) << error;
         EXPECT_EQ(lines, (Lines{"4.0"})) << error;
         pid_t pid = -1;
         int err = 0;
@@ -191,14 +194,14 @@ TEST_F(SpawnFallbacks, TheForkPathWithNoDescriptorLeftFails) {
     }
     const char* const argv[] = {"sh", "-c", "echo 4.0", nullptr};
     Lines lines;
-    bool ok = true;
+    hostgauge::Captured got = hostgauge::Captured::listing;
     const std::string out = testhost::capturingStdout([&] {
-        ok = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
+        got = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
     });
     for (int fd : fillers) close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(calls, 1) << "the capture's own pipe failed first: the fork path was not reached";
-    EXPECT_FALSE(ok);
+    EXPECT_EQ(got, hostgauge::Captured::failed);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(out, "");
 }
@@ -227,7 +230,8 @@ TEST_F(SpawnFallbacks, TheForkPathsGroupIsThereWhenItReturns) {
     for (int i = 0; i < 5; ++i) {
         const char* const hung[] = {"sh", "-c", "exec sleep 30", nullptr};
         Lines lines;
-        EXPECT_FALSE(hostgauge::captureToolOutput("/bin/sh", hung, 104, collect, &lines));
+        EXPECT_EQ(hostgauge::captureToolOutput("/bin/sh", hung, 104, collect, &lines),
+                  hostgauge::Captured::failed);
     }
     unsetenv("HOSTGAUGE_TIMEOUT");
     slowForkChild = false;
@@ -244,12 +248,13 @@ TEST_F(SpawnFallbacks, TheForkPathKeepsAPipeThatIsAlreadyOnTheOutput) {
     close(STDOUT_FILENO);
     const char* const argv[] = {"sh", "-c", "echo x", nullptr};
     Lines lines;
-    const bool ok = hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
+    const hostgauge::Captured got =
+        hostgauge::captureToolOutput("/bin/sh", argv, 104, collect, &lines);
     dup2(savedIn, STDIN_FILENO);
     dup2(savedOut, STDOUT_FILENO);
     close(savedIn);
     close(savedOut);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, hostgauge::Captured::listing);
     EXPECT_EQ(lines, (Lines{"x"}));
 }
 
