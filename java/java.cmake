@@ -3,7 +3,7 @@
 include(${CMAKE_SOURCE_DIR}/cmake/java-tools.cmake)
 set(java_out ${CMAKE_BINARY_DIR}/java)
 file(GLOB_RECURSE reference_sources ${CMAKE_SOURCE_DIR}/java/src/*.java)
-# hostgauge/loader/Platforms.java is made from java/Platforms.java.in with the loader's list of
+# hostgauge/loader/Platforms.java is made from its Platforms.java.in with the loader's list of
 # bundled platforms, the jar folders of what the jar packs (hostgauge_bundled), wrapped at 100
 # columns as the sources are, and the other names of each machine (cmake/machines.txt).
 include(${CMAKE_SOURCE_DIR}/cmake/platforms.cmake)
@@ -42,7 +42,7 @@ foreach(machine ${machines})
 endforeach()
 string(REGEX REPLACE "\n$" "" HOSTGAUGE_ARCH_CASES "${HOSTGAUGE_ARCH_CASES}")
 set(generated ${CMAKE_BINARY_DIR}/java-generated)
-configure_file(${CMAKE_SOURCE_DIR}/java/Platforms.java.in
+configure_file(${CMAKE_SOURCE_DIR}/java/src/hostgauge/loader/Platforms.java.in
     ${generated}/hostgauge/loader/Platforms.java @ONLY)
 list(APPEND reference_sources ${generated}/hostgauge/loader/Platforms.java)
 add_custom_command(OUTPUT ${java_out}/classes.stamp

@@ -69,7 +69,8 @@ else()
 endif()
 configure_file(${SOURCE_DIR}/java/pom.xml.in ${base}.pom @ONLY)
 
-file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${STAGE}/sources)
+# The template of the generated list stays behind: the list itself comes below.
+file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${STAGE}/sources PATTERN "*.in" EXCLUDE)
 # The sources that the build makes (the loader's platform list), beside those written by hand.
 if(DEFINED GENERATED)
     file(COPY ${GENERATED}/ DESTINATION ${STAGE}/sources)

@@ -18,8 +18,8 @@ foreach(arch x86_64 aarch64)
     set(musl_host ${CMAKE_CURRENT_BINARY_DIR}/musl_host-${arch})
     add_custom_command(OUTPUT ${musl_host}
         COMMAND ${arch}-linux-musl-gcc -O2 -Wall -Wextra -pthread -o ${musl_host}
-                ${CMAKE_SOURCE_DIR}/tests/musl/musl_host.c
-        DEPENDS ${CMAKE_SOURCE_DIR}/tests/musl/musl_host.c
+                ${CMAKE_CURRENT_SOURCE_DIR}/musl/musl_host.c
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/musl/musl_host.c
         VERBATIM)
     add_custom_target(musl_host_${arch} ALL DEPENDS ${musl_host})
     set(run_musl_host ${musl_host})
