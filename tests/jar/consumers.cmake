@@ -1,6 +1,10 @@
 # The jar as its users take it: an application module linked by jlink, an OSGi bundle, a Maven
 # and a Gradle project, signed files, a shaded jar.
 get_filename_component(jdk_bin ${jvm_x86_64} DIRECTORY)
+# The README's whole program, compiled and run as it says.
+hostgauge_add_test(readme_example ${limit} ${scripts}/check-readme-example ${jdk_bin} ${jar}
+    ${work}/readme-example)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
 # An application module that requires hostgauge, linked by jlink into a runtime of its own.
 hostgauge_add_test(jar_jlink ${limit} ${scripts}/check-jlink ${jdk_bin} ${jar} ${work}/jlink)
 # The jar as an OSGi bundle in Debian's Felix and Equinox, each as it comes, imported by a second

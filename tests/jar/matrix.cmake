@@ -2,7 +2,7 @@
 # its release with that release's glibc, ps and free (tests/scripts/make-root, cached under
 # build/roots/debian-<suite> and made again only when the suite or the package list changes).
 # On each JVM: the JVM tests on the native of its width, the jar's own tests, the jar alone with
-# the fixture listings, java -jar, and on 8 and 11 the security manager with the README's grant.
+# the fixture listings, java -jar, and on 8 and 11 the security manager with docs/loader.md's grant.
 # Alone: ctest --preset jar-tests -L jvm-matrix
 set(matrix_roots
     # suite | packages
@@ -86,7 +86,7 @@ foreach(entry ${matrix_jvms})
     hostgauge_add_test(${name}_cli 180 ${scripts}/check-cli-in-root ${root} /usr/lib/jvm/${folder} ${jar})
     set_tests_properties(${name}_cli PROPERTIES FIXTURES_REQUIRED matrix_${suite})
     list(APPEND matrix_tests ${name}_cli)
-    # The security manager, which the JDK removes after 17; the README's grant, through the
+    # The security manager, which the JDK removes after 17; docs/loader.md's grant, through the
     # release's own JVM.
     if(feature LESS 17)
         set(wrapper ${CMAKE_CURRENT_BINARY_DIR}/matrix/${name}-java)

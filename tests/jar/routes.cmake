@@ -144,7 +144,7 @@ hostgauge_jvm_test(forced_library_two_loaders ${suite}
     OPTIONS -Djava.io.tmpdir=${work}/forced-two -Dhostgauge.library=${own_native}/libhostgauge.so)
 
 # Under a security manager, code without permissions takes a reading through the jar granted
-# what the README lists, and a jar granted nothing fails with the loader's one error.
+# what docs/loader.md lists, and a jar granted nothing fails with the loader's one error.
 hostgauge_add_test(jar_security_manager ${limit}
     ${scripts}/check-security-manager ${jvm_x86_64} ${jar} ${no_permissions}
     ${work}/security-manager)

@@ -20,17 +20,9 @@ import java.util.ArrayList;
 import java.util.Map;
 
 /**
- * Where copies go. Only ever into a folder that the loader made for this user and that nobody
- * else can enter: {@code hostgauge-<uid>} in a parent folder, or, where another user holds that
- * name, a fresh {@code hostgauge-<uid>-<k>} beside it. The parent is the folder named by the
- * property, else java.io.tmpdir, $XDG_RUNTIME_DIR and the cache folder in turn; it and every
- * folder above it must belong to root or to this user and be writable by nobody else unless
- * sticky, so no other user can rename, replace or link anything on the way to the copy.
- *
- * <p>Windows has owners but no modes: there the parents are java.io.tmpdir and
- * %LOCALAPPDATA%, the folder is named by the account ({@code hostgauge-<DOMAIN\NAME>}, escaped),
- * and it is the user's own if this account, the system or the administrators own it. Access
- * lists are not read.
+ * Where copies go: only into a folder that the loader made for this user and that nobody else can
+ * enter. The rules (which parents, which owners and mounts count, the fresh and random names,
+ * Windows) are written once, in docs/loader.md of the source tree.
  *
  * <p>Each method takes the file system and the settings it reads (null: the system's own
  * properties and environment), so that the Windows half runs under test on any machine.

@@ -30,9 +30,8 @@ import java.util.zip.ZipFile;
  * {@code System.loadLibrary("hostgauge")} from {@code java.library.path}. Prints nothing and
  * starts no thread.
  *
- * <p>A copy is written only into a folder that the loader made for this user (the package's
- * {@code Folders}), under a name never used before, its length checked, loaded and
- * deleted at once (Windows keeps a loaded DLL: a later start removes it, {@code Leftovers}).
+ * <p>A copy is written only into a folder that the loader made for this user, under a name never
+ * used before, and deleted once loaded; docs/loader.md of the source tree says where and why.
  *
  * <p>What a load costs a fresh JVM is mostly the classes it reads and verifies, some 0.4 ms each
  * (measured on JDK 17): the common route reads this class, {@code Platforms} and {@code Folders};
