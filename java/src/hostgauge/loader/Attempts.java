@@ -4,11 +4,9 @@ import java.io.IOException;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
-import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -143,16 +141,6 @@ final class Attempts {
      * folder itself belongs to someone else (a user namespace that does not map root, as build
      * sandboxes have), no folder can pass, so only the routes that need none can help.
      */
-    static IOException noFolder(CharSequence reasons, long uid) {
-        long rootOwner = 0;
-        try {
-            if (uid >= 0) rootOwner = ((Number) Files.getAttribute(Paths.get("/"), "unix:uid")).longValue();
-        } catch (IOException | RuntimeException cannotTell) {
-            // the usual hint
-        }
-        return noFolder(reasons, uid, rootOwner);
-    }
-
     static IOException noFolder(CharSequence reasons, long uid, long rootOwner) {
         String message = "no folder can hold a copy of the native: " + reasons;
         if (rootOwner != 0 && rootOwner != uid) {
@@ -182,11 +170,14 @@ final class Attempts {
         return new IOException("cannot write a copy into " + dir + ": " + why, e);
     }
 
-    /** The error of a copy that would not load, with the JDK's reason once and what to do. */
-    static UnsatisfiedLinkError explained(UnsatisfiedLinkError e, Path copy, Path dir, String[] mounts) {
+    /**
+     * The error of a copy that would not load, with the JDK's reason once and what to do where its
+     * folder is on a file system mounted noexec.
+     */
+    static UnsatisfiedLinkError explained(UnsatisfiedLinkError e, Path copy, Path dir, boolean noexec) {
         String file = copy.toString();
         String message = "cannot load the copy " + file + ": " + withoutFile(String.valueOf(e.getMessage()), file);
-        if (Folders.isNoexec(mounts, dir.toString())) {
+        if (noexec) {
             message += " (the folder " + dir + " is on a file system mounted noexec, where no library can be"
                     + " mapped; name another folder with " + flag(NativeLoader.TMPDIR_PROPERTY) + ")";
         }

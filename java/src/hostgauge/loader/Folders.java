@@ -467,6 +467,16 @@ final class Folders {
         return null;
     }
 
+    /** The owner of the root folder, 0 where it cannot be told (or on Windows, uid < 0). */
+    static long rootOwner(long uid) {
+        try {
+            if (uid >= 0) return ((Number) Files.getAttribute(Paths.get("/"), "unix:uid")).longValue();
+        } catch (IOException | RuntimeException cannotTell) {
+            // as root's
+        }
+        return 0;
+    }
+
     /** Whether a real path lies on a file system mounted noexec; false where the table says nothing. */
     static boolean isNoexec(String[] mounts, String path) {
         if (mounts == null) return false;

@@ -1,27 +1,19 @@
 package hostgauge.loader;
 
-import java.io.ByteArrayOutputStream;
 import java.io.File;
-import java.io.FileInputStream;
 import java.io.FileOutputStream;
 import java.io.IOException;
-import java.io.InputStream;
 import java.io.OutputStream;
 import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
-import java.net.URL;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.FileSystem;
 import java.nio.file.FileSystems;
 import java.nio.file.Path;
 import java.security.AccessController;
-import java.security.CodeSource;
 import java.security.PrivilegedAction;
 import java.util.Map;
 import java.util.WeakHashMap;
-import java.util.zip.ZipEntry;
-import java.util.zip.ZipFile;
 
 /**
  * Loads the hostgauge native library once for each class loader of a contract class. In turn:
@@ -79,18 +71,14 @@ public final class NativeLoader {
             final NativeLoader load = new NativeLoader(caller);
             // Under a security manager the application's code is checked too: the loader needs
             // only the permissions granted to this jar.
-            if (System.getSecurityManager() != null) {
-                AccessController.doPrivileged(new PrivilegedAction<Void>() {
-                    @Override
-                    public Void run() {
-                        load.run();
-                        return null;
-                    }
-                });
-            } else {
-                load.run();
-            }
-            if (load.attempts != null) throw load.attempts.error();
+            UnsatisfiedLinkError failed = System.getSecurityManager() == null ? load.run()
+                    : AccessController.doPrivileged(new PrivilegedAction<UnsatisfiedLinkError>() {
+                        @Override
+                        public UnsatisfiedLinkError run() {
+                            return load.run();
+                        }
+                    });
+            if (failed != null) throw failed;
             LOADED.put(owner, Boolean.TRUE);
         }
     }
@@ -101,7 +89,7 @@ public final class NativeLoader {
     private String osArch = "";
     private String platform = "";
     /** The failed attempts; null while none has failed. */
-    Attempts attempts;
+    private Attempts attempts;
     /** The copy's folder was made for this load alone and goes with the copy. */
     private boolean freshFolder;
 
@@ -117,8 +105,11 @@ public final class NativeLoader {
         return attempts;
     }
 
-    /** The routes in turn; each failure, of whatever kind, is one attempt. */
-    void run() {
+    /**
+     * The routes in turn; each failure, of whatever kind, is one attempt. Null once the library
+     * is loaded, else the error that names every attempt.
+     */
+    UnsatisfiedLinkError run() {
         try {
             osName = System.getProperty("os.name", "");
             osArch = System.getProperty("os.arch", "");
@@ -136,11 +127,11 @@ public final class NativeLoader {
             String path = new File(forced).getAbsolutePath();
             try {
                 loadNamed(path);
-                attempts = null;
+                return null;
             } catch (Exception | LinkageError e) {
                 attempts().failed("the file named by " + LIBRARY_PROPERTY + ", " + path, e, path);
             }
-            return;  // that file alone
+            return attempts.error();  // that file alone
         }
 
         if (Platforms.BUNDLED.isEmpty()) {
@@ -151,9 +142,8 @@ public final class NativeLoader {
         } else {
             String resource = "hostgauge/loader/" + platform + "/" + Platforms.libraryFile(platform);
             try {
-                loadCopy(readResource(resource));
-                attempts = null;
-                return;
+                loadCopy(Platforms.readResource(resource));
+                return null;
             } catch (Exception | LinkageError e) {
                 // Whatever went wrong with the copy, java.library.path is still worth a try.
                 attempts().failed("the bundled native " + resource, e);
@@ -162,10 +152,11 @@ public final class NativeLoader {
 
         try {
             systemLoad(false, LIBRARY);
-            attempts = null;
+            return null;
         } catch (Exception | LinkageError e) {
             attempts().libraryPathFailed(e);
         }
+        return attempts.error();
     }
 
     /**
@@ -203,7 +194,7 @@ public final class NativeLoader {
             systemLoad(true, path);
         } catch (UnsatisfiedLinkError e) {
             if (!String.valueOf(e.getMessage()).contains("already loaded in another classloader")) throw e;
-            loadCopy(readFile(new File(path)));
+            loadCopy(Platforms.readFile(new File(path)));
         }
     }
 
@@ -215,7 +206,8 @@ public final class NativeLoader {
      * this code load no library at all refuses every folder alike: that ends the route.
      */
     private void loadCopy(byte[] bytes) throws IOException {
-        String suffix = platform.startsWith("windows-") ? ".dll" : ".so";
+        String file = Platforms.libraryFile(platform);
+        String suffix = file.substring(file.lastIndexOf('.'));
         long uid = Folders.uid();
         if (Folders.unmapped(uid)) throw Attempts.unmappedUid(uid);
         FileSystem fs = FileSystems.getDefault();
@@ -227,7 +219,7 @@ public final class NativeLoader {
         for (int i = 0; ; i++) {
             if (i == Folders.parents(named, Folders.windows(fs))) {
                 if (onlyUnloaded) throw new UnsatisfiedLinkError(refused.toString());
-                throw Attempts.noFolder(refused, uid);
+                throw Attempts.noFolder(refused, uid, Folders.rootOwner(uid));
             }
             Path dir = null;
             freshFolder = false;
@@ -258,7 +250,9 @@ public final class NativeLoader {
             systemLoad(true, copy.getPath());  // the folder is absolute
             return true;
         } catch (UnsatisfiedLinkError e) {
-            if (copy.exists()) throw Attempts.explained(e, copy.toPath(), dir, mounts);
+            if (copy.exists()) {
+                throw Attempts.explained(e, copy.toPath(), dir, Folders.isNoexec(mounts, dir.toString()));
+            }
             if (again) throw new IOException("the copy " + copy + " vanished before it was loaded, twice");
             return false;
         } finally {
@@ -315,92 +309,5 @@ public final class NativeLoader {
     static File newFile(File folder, String name) throws IOException {
         File f = new File(folder, name);
         return f.createNewFile() ? f : null;
-    }
-
-    /** The resource's bytes, for this class. */
-    static byte[] readResource(String resource) throws IOException {
-        URL location = null;
-        try {
-            CodeSource source = NativeLoader.class.getProtectionDomain().getCodeSource();
-            location = source == null ? null : source.getLocation();
-        } catch (RuntimeException noLocation) {
-            // read through the class loader
-        }
-        return readResource(resource, location, NativeLoader.class);
-    }
-
-    /**
-     * The resource's bytes: from the jar file itself where the class comes from one, since a jar
-     * URL cannot name a jar in a folder whose name ends in "!"; else, or where that file does not
-     * hold the class or the resource (a jar nested in another, whose class loader names the outer
-     * one), through the class's own loader.
-     */
-    static byte[] readResource(String resource, URL location, Class<?> anchor) throws IOException {
-        if (location != null && "file".equals(location.getProtocol())) {
-            File file = new File(decode(location.getPath()));
-            if (file.isFile()) {
-                try (ZipFile zip = new ZipFile(file)) {
-                    // Only the jar that holds the anchor itself: the outer jar of a nested one,
-                    // which its class loader names, may carry a native of its own at that path.
-                    boolean own = zip.getEntry(anchor.getName().replace('.', '/') + ".class") != null;
-                    ZipEntry entry = own ? zip.getEntry(resource) : null;
-                    if (entry != null) {
-                        try (InputStream in = zip.getInputStream(entry)) {
-                            return readAll(in, (int) entry.getSize());
-                        }
-                    }
-                } catch (IOException notAJar) {
-                    // through the class loader
-                }
-            }
-        }
-        InputStream in = anchor.getResourceAsStream("/" + resource);
-        if (in == null) {
-            throw new IOException("cannot read " + resource + " through the class loader of "
-                    + anchor.getName());
-        }
-        try {
-            return readAll(in, -1);
-        } finally {
-            in.close();
-        }
-    }
-
-    /**
-     * A file URL's path with its %XX escapes decoded as UTF-8; plainer than a URI, whose parser a
-     * fresh JVM would load for this alone.
-     */
-    static String decode(String path) {
-        if (path.indexOf('%') < 0) return path;
-        StringBuilder out = new StringBuilder(path.length());
-        ByteArrayOutputStream run = new ByteArrayOutputStream();
-        for (int i = 0; i < path.length(); i++) {
-            int high = i + 2 < path.length() ? Character.digit(path.charAt(i + 1), 16) : -1;
-            int low = high >= 0 ? Character.digit(path.charAt(i + 2), 16) : -1;
-            if (path.charAt(i) == '%' && low >= 0) {
-                run.write(high * 16 + low);  // a run of escapes is one UTF-8 sequence or more
-                i += 2;
-                continue;
-            }
-            if (run.size() > 0) {
-                out.append(new String(run.toByteArray(), StandardCharsets.UTF_8));
-                run.reset();
-            }
-            out.append(path.charAt(i));
-        }
-        return out.append(new String(run.toByteArray(), StandardCharsets.UTF_8)).toString();
-    }
-
-    static byte[] readFile(File file) throws IOException {
-        try (InputStream in = new FileInputStream(file)) {
-            return readAll(in, (int) file.length());
-        }
-    }
-
-    private static byte[] readAll(InputStream in, int size) throws IOException {
-        ByteArrayOutputStream out = new ByteArrayOutputStream(size > 0 ? size : 65536);
-        byte[] buf = new byte[size > 0 ? size : 16384];
-        for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
-        return out.toByteArray();
     }
 }

@@ -20,6 +20,6 @@ class JarLocationTest {
             {"/a%25b/x.jar", "/a%b/x.jar"},
             {"/cut%2", "/cut%2"}, {"/cut%", "/cut%"}, {"/not%zzhex", "/not%zzhex"},
         };
-        for (String[] c : cases) assertEquals(c[1], NativeLoader.decode(c[0]), c[0]);
+        for (String[] c : cases) assertEquals(c[1], Platforms.decode(c[0]), c[0]);
     }
 }

@@ -198,11 +198,11 @@ class LoaderPartsTest {
             {null, real},
         };
         for (Object[] c : cases) {
-            assertArrayEquals((byte[]) c[1], NativeLoader.readResource(RESOURCE, (URL) c[0], NativeLoader.class),
+            assertArrayEquals((byte[]) c[1], Platforms.readResource(RESOURCE, (URL) c[0], NativeLoader.class),
                     String.valueOf(c[0]));
         }
         IOException e = assertThrows(IOException.class,
-                () -> NativeLoader.readResource("hostgauge/loader/none/libhostgauge.so", null, NativeLoader.class));
+                () -> Platforms.readResource("hostgauge/loader/none/libhostgauge.so", null, NativeLoader.class));
         assertTrue(e.getMessage().startsWith("cannot read hostgauge/loader/none/libhostgauge.so"), e.getMessage());
     }
 
@@ -211,9 +211,7 @@ class LoaderPartsTest {
     void theErrorCarriesEachAttemptsCause(@TempDir Path dir) {
         System.setProperty(NativeLoader.LIBRARY_PROPERTY, dir.resolve("absent.so").toString());
         try {
-            NativeLoader load = new NativeLoader(null);
-            load.run();
-            UnsatisfiedLinkError error = load.attempts.error();
+            UnsatisfiedLinkError error = new NativeLoader(null).run();
             assertEquals(1, error.getSuppressed().length, error.getMessage());
             assertTrue(error.getSuppressed()[0] instanceof UnsatisfiedLinkError);
             assertTrue(error.getMessage().contains(dir.resolve("absent.so").toString()));
