@@ -1,6 +1,5 @@
 package hostgauge.loader;
 
-import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
@@ -350,13 +349,10 @@ final class Folders {
      * and the decoder loaded already.
      */
     static String[] mounts() {
-        try (InputStream in = new FileInputStream("/proc/self/mountinfo")) {
-            ByteArrayOutputStream out = new ByteArrayOutputStream(8192);
-            byte[] buf = new byte[8192];
-            for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
+        try {
             // The default charset, loaded already; the kernel escapes only space, tab, newline
             // and backslash, and writes other bytes of a name as they are.
-            return mounts(new String(out.toByteArray()));
+            return mounts(new String(Platforms.readFile(new File("/proc/self/mountinfo"))));
         } catch (IOException e) {
             return null;
         }
