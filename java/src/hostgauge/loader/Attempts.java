@@ -63,12 +63,12 @@ final class Attempts {
         }
         String where = String.valueOf(e.getMessage()).contains(path) ? ""
                 : " (java.library.path " + path + ")";
-        attempts.add("System.loadLibrary(\"" + NativeLoader.LIBRARY + "\"): " + describe(e) + where);
+        attempts.add("System.loadLibrary(\"" + Platforms.LIBRARY + "\"): " + describe(e) + where);
         causes.add(e);
     }
 
     UnsatisfiedLinkError error() {
-        StringBuilder message = new StringBuilder(NativeLoader.LIBRARY)
+        StringBuilder message = new StringBuilder(Platforms.LIBRARY)
                 .append(": no native library could be loaded for")
                 .append(" os.name \"").append(osName).append("\", os.arch \"").append(osArch)
                 .append("\" (").append(platform).append("). Attempts:");
@@ -146,11 +146,11 @@ final class Attempts {
         if (rootOwner != 0 && rootOwner != uid) {
             message += "; every folder lies under /, which belongs to uid " + rootOwner + " here (a user"
                     + " namespace that does not map root?), so none can be trusted with code: name the"
-                    + " library with -D" + NativeLoader.LIBRARY_PROPERTY + "=<file>, or put it on"
+                    + " library with -D" + Platforms.LIBRARY_PROPERTY + "=<file>, or put it on"
                     + " java.library.path";
         } else {
             message += "; name a folder of your own that only you (or root) can write, and every folder"
-                    + " above it, with " + flag(NativeLoader.TMPDIR_PROPERTY);
+                    + " above it, with " + flag(Platforms.TMPDIR_PROPERTY);
         }
         return new IOException(message);
     }
@@ -160,7 +160,7 @@ final class Attempts {
         return new IOException("this process runs as the kernel's overflow uid " + uid + " (its uid is not"
                 + " mapped in its user namespace, or is mapped onto that one), as which every owner that"
                 + " the namespace does not map reads too, so no folder can be told to be this user's and"
-                + " none can be trusted with code: name the library with -D" + NativeLoader.LIBRARY_PROPERTY
+                + " none can be trusted with code: name the library with -D" + Platforms.LIBRARY_PROPERTY
                 + "=<file>, or put it on java.library.path");
     }
 
@@ -179,7 +179,7 @@ final class Attempts {
         String message = "cannot load the copy " + file + ": " + withoutFile(String.valueOf(e.getMessage()), file);
         if (noexec) {
             message += " (the folder " + dir + " is on a file system mounted noexec, where no library can be"
-                    + " mapped; name another folder with " + flag(NativeLoader.TMPDIR_PROPERTY) + ")";
+                    + " mapped; name another folder with " + flag(Platforms.TMPDIR_PROPERTY) + ")";
         }
         UnsatisfiedLinkError error = new UnsatisfiedLinkError(message);
         error.initCause(e);

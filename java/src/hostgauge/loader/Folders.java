@@ -23,15 +23,12 @@ import java.util.Map;
  * enter. The rules (which parents, which owners and mounts count, the fresh and random names,
  * Windows) are written once, in docs/loader.md of the source tree.
  *
- * <p>Each method takes the file system and the settings it reads (null: the system's own
- * properties and environment), so that the Windows half runs under test on any machine.
+ * <p>One is made for each load: the file system and the settings it reads (null: the system's own
+ * properties and environment, so that the Windows half runs under test on any machine), the uid,
+ * the mount table, the own folder's name and the parents to try, each named as its messages name
+ * it.
  */
 final class Folders {
-    private Folders() {}
-
-    /** The start of the loader's folders and of the copies in them. */
-    static final String PREFIX = "hostgauge-";
-
     /**
      * The names a fresh folder may take beside the own one, {@code <own>-1} to {@code -16}: a
      * handful tried in turn, so that what others pile into a shared parent costs a load nothing.
@@ -41,13 +38,42 @@ final class Folders {
     private static final int GROUP_OR_OTHER_WRITE = 0022;
     private static final int STICKY = 01000;
 
-    static boolean windows(FileSystem fs) {
-        return fs.getSeparator().equals("\\");
+    private final FileSystem fs;
+    private final Map<String, String> given;
+    /** This process's uid; -1 where files have an owner but no mode (Windows). */
+    final long uid;
+    /** Files have an owner but no mode, and the parents are Windows' own. */
+    final boolean windows;
+    /** The mount table ({@link #mounts()}); null where none was read: then mounts decide nothing. */
+    final String[] mounts;
+    /** The name of the user's own folder in each parent ({@link #ownName}). */
+    final String own;
+    /** The folder named by the property, or null. */
+    private final String named;
+    /** The parents in turn, each as its messages name it: the named one alone, or the defaults. */
+    final String[] parents;
+
+    Folders(FileSystem fs, Map<String, String> given, long uid, String[] mounts) {
+        this.fs = fs;
+        this.given = given;
+        this.uid = uid;
+        this.mounts = mounts;
+        windows = fs.getSeparator().equals("\\");
+        own = ownName(uid, given);
+        named = setting(given, Platforms.TMPDIR_PROPERTY);
+        parents = named != null ? new String[] {Platforms.TMPDIR_PROPERTY}
+                : windows ? new String[] {"java.io.tmpdir", "%LOCALAPPDATA%"}
+                : new String[] {"java.io.tmpdir", "$XDG_RUNTIME_DIR", "the cache folder"};
     }
 
-    /** How many parents a load may try: the named one alone, or the defaults. */
-    static int parents(String named, boolean windows) {
-        return named != null ? 1 : windows ? 2 : 3;
+    /**
+     * This load's folders, on the system's own file system and settings. No uid, no trust: a
+     * process running as the overflow uid gets none.
+     */
+    static Folders ofThisProcess(FileSystem fs) throws IOException {
+        long uid = uid();
+        if (unmapped(uid)) throw Attempts.unmappedUid(uid);
+        return new Folders(fs, null, uid, uid >= 0 ? mounts() : null);
     }
 
     /**
@@ -65,52 +91,50 @@ final class Folders {
      *
      * @throws IOException saying why this parent cannot serve
      */
-    static Path copyFolder(FileSystem fs, Map<String, String> given, int i, String named, long uid,
-            String own, String suffix, String[] mounts) throws IOException {
-        Path parent = parent(fs, given, i, named, uid, mounts);
+    Path copyFolder(int i, String suffix) throws IOException {
+        Path parent = parent(i);
         Path dir = parent.resolve(own);
-        String taken = ownFolder(dir, uid, given, mounts);
+        String taken = ownFolder(dir);
         if (taken == null) return dir;
-        return fresh(parent, own, uid, given, suffix, taken, mounts);
+        return fresh(parent, suffix, taken);
     }
 
     /** The i-th parent, real (no link in it) and checked. */
-    static Path parent(FileSystem fs, Map<String, String> given, int i, String named, long uid,
-            String[] mounts) throws IOException {
-        String what;
+    Path parent(int i) throws IOException {
+        String what = parents[i];
         String value;
         boolean make = false;  // the cache folder is made where the home directory has none
-        if (named != null) {
-            what = NativeLoader.TMPDIR_PROPERTY;
-            value = named;
-        } else if (i == 0) {
-            what = "java.io.tmpdir";
-            value = setting(given, "java.io.tmpdir");
-        } else if (windows(fs)) {
-            // The Windows place for a user's cache, which no other user can write.
-            what = "%LOCALAPPDATA%";
-            value = setting(given, "LOCALAPPDATA");
-            if (value != null && !value.isEmpty() && !absolute(fs, value)) {
-                throw new IOException(what + " " + value + " is not an absolute path");
-            }
-        } else if (i == 1) {
-            what = "$XDG_RUNTIME_DIR";
-            value = setting(given, "XDG_RUNTIME_DIR");
-            if (value != null && !value.isEmpty() && !value.startsWith("/")) {
-                throw new IOException(what + " " + value + " is not an absolute path");
-            }
-        } else {
-            what = "the cache folder";
-            value = setting(given, "XDG_CACHE_HOME");
-            if (value == null || !value.startsWith("/")) {
-                String home = setting(given, "user.home");
-                value = home != null && home.startsWith("/") ? home + "/.cache" : null;
-                if (value == null) throw new IOException(what + ": there is no home directory");
-            }
-            make = true;
+        switch (what) {
+            case "java.io.tmpdir":
+                value = setting(given, "java.io.tmpdir");
+                break;
+            case "%LOCALAPPDATA%":
+                // The Windows place for a user's cache, which no other user can write.
+                value = setting(given, "LOCALAPPDATA");
+                if (value != null && !value.isEmpty() && !absolute(value)) {
+                    throw new IOException(what + " " + value + " is not an absolute path");
+                }
+                break;
+            case "$XDG_RUNTIME_DIR":
+                value = setting(given, "XDG_RUNTIME_DIR");
+                if (value != null && !value.isEmpty() && !value.startsWith("/")) {
+                    throw new IOException(what + " " + value + " is not an absolute path");
+                }
+                break;
+            case "the cache folder":
+                value = setting(given, "XDG_CACHE_HOME");
+                if (value == null || !value.startsWith("/")) {
+                    String home = setting(given, "user.home");
+                    value = home != null && home.startsWith("/") ? home + "/.cache" : null;
+                    if (value == null) throw new IOException(what + ": there is no home directory");
+                }
+                make = true;
+                break;
+            default:
+                value = named;
         }
         try {
-            return checkedParent(fs, what, value, make, uid, mounts);
+            return checkedParent(what, value, make);
         } catch (IOException e) {
             // The file system's own errors name a file only: say which folder it was.
             if (e instanceof FileSystemException) throw new IOException(what + " " + Attempts.reason(e), e);
@@ -118,7 +142,7 @@ final class Folders {
         }
     }
 
-    private static boolean absolute(FileSystem fs, String value) {
+    private boolean absolute(String value) {
         try {
             return fs.getPath(value).isAbsolute();
         } catch (RuntimeException notAPath) {
@@ -126,8 +150,7 @@ final class Folders {
         }
     }
 
-    static Path checkedParent(FileSystem fs, String what, String value, boolean make, long uid,
-            String[] mounts) throws IOException {
+    Path checkedParent(String what, String value, boolean make) throws IOException {
         if (value == null) throw new IOException(what + " is not set");
         if (value.isEmpty()) throw new IOException(what + " is empty");
         Path path;
@@ -144,10 +167,10 @@ final class Folders {
         // Where it leads, before anything on the way is examined, where another user has mounted
         // something: his mount may never answer. Elsewhere the JDK's realpath, once it is known
         // to be a folder (Windows too).
-        boolean walk = uid >= 0 && anyForeign(mounts, uid);
+        boolean walk = !windows && anyForeign(mounts, uid);
         Path real = path;
         try {
-            if (walk) real = realPath(path, uid, mounts);
+            if (walk) real = realPath(path);
         } catch (IOException e) {
             if (e instanceof FileSystemException) throw e;
             throw new IOException(what + " " + path + " is not safe for code: " + e.getMessage(), e);
@@ -159,17 +182,17 @@ final class Folders {
                 throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
             }
             try {
-                made(Files.createDirectory(real, ownerOnly(fs, true)), uid);
+                made(Files.createDirectory(real, ownerOnly(true)));
             } catch (IOException e) {
                 if (!Files.isDirectory(real)) throw e;  // else made meanwhile: checked below
             }
-            if (walk) real = realPath(real, uid, mounts);
+            if (walk) real = realPath(real);
         }
         if (!walk) real = real.toRealPath();
-        String why = uid >= 0 ? unsafe(real, uid) : null;
+        String why = windows ? null : unsafe(real, uid);
         if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
         // Before anything is written: no copy could be mapped there, and the next parent may serve.
-        if (uid >= 0 && isNoexec(mounts, real.toString())) {
+        if (!windows && isNoexec(mounts, real.toString())) {
             throw new IOException(what + " " + path + " is on a file system mounted noexec, where no"
                     + " library can be mapped");
         }
@@ -182,7 +205,7 @@ final class Folders {
      *
      * @throws IOException naming the mount, or the file system's error
      */
-    static Path realPath(Path path, long uid, String[] mounts) throws IOException {
+    Path realPath(Path path) throws IOException {
         String why = foreignMount(mounts, "/", uid);
         if (why != null) throw new IOException(why);
         String real = "/";
@@ -219,9 +242,9 @@ final class Folders {
      * that no two accounts share a name.
      */
     static String ownName(long uid, Map<String, String> given) {
-        if (uid >= 0) return PREFIX + uid;
+        if (uid >= 0) return Leftovers.PREFIX + uid;
         String account = account(given);
-        StringBuilder name = new StringBuilder(PREFIX);
+        StringBuilder name = new StringBuilder(Leftovers.PREFIX);
         for (int i = 0; i < account.length(); i++) {
             char c = account.charAt(i);
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') {
@@ -266,14 +289,13 @@ final class Folders {
      * link) of this uid's own, else why not. One that others could enter, or that its owner
      * cannot use (made under a umask such as 0277), is made exactly owner-only.
      */
-    static String ownFolder(Path dir, long uid, Map<String, String> given, String[] mounts)
-            throws IOException {
+    String ownFolder(Path dir) throws IOException {
         // Another user's mount over the name is not looked at: it may never answer.
         String mounted = foreignMount(mounts, dir.toString(), uid);
         if (mounted != null) return mounted;
         if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
             try {
-                Files.createDirectory(dir, ownerOnly(dir.getFileSystem(), true));
+                Files.createDirectory(dir, ownerOnly(true));
             } catch (IOException e) {
                 // Made just now by another JVM, or by someone else, or there but not to be
                 // examined: checked below. (instanceof, not a catch clause, which would load the
@@ -282,7 +304,7 @@ final class Folders {
                 if (!there && !Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
             }
         }
-        if (uid < 0) return foreignOwner(dir, given);
+        if (windows) return foreignOwner(dir);
         Map<String, Object> a;
         long parentDevice;
         try {
@@ -313,31 +335,57 @@ final class Folders {
      * which killed JVMs leave, are gone. Young ones may be other loads' own. Where all are
      * taken, one of a name nobody can guess, which nobody can take first.
      */
-    static Path fresh(Path parent, String own, long uid, Map<String, String> given, String suffix,
-            String taken, String[] mounts) throws IOException {
-        Leftovers.cleanFresh(parent, own, uid, given, suffix, System.currentTimeMillis(), mounts);
-        FileSystem fs = parent.getFileSystem();
+    Path fresh(Path parent, String suffix, String taken) throws IOException {
+        cleanFresh(parent, suffix, System.currentTimeMillis());
         try {
             for (int k = 1; k <= FRESH_NAMES; k++) {
                 Path dir = parent.resolve(own + "-" + k);
                 // Another user's mount at the name is taken, and not looked at.
                 if (foreignMount(mounts, dir.toString(), uid) != null) continue;
                 try {
-                    return made(Files.createDirectory(dir, ownerOnly(fs, true)), uid);
+                    return made(Files.createDirectory(dir, ownerOnly(true)));
                 } catch (IOException e) {
                     if (!(e instanceof FileAlreadyExistsException)) throw e;
                 }
             }
             // The JDK's secure temporary folder: a random name, made owner-only.
-            return made(Files.createTempDirectory(parent, own + "-", ownerOnly(fs, true)), uid);
+            return made(Files.createTempDirectory(parent, own + "-", ownerOnly(true)));
         } catch (IOException e) {
             throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
         }
     }
 
+    /**
+     * Removes the user's old fresh folders among the names a fresh folder may take (own-1 to
+     * own-16): real folders of this user's own that hold nothing but old copies. The parent is
+     * not listed: what others put in it costs nothing.
+     */
+    void cleanFresh(Path parent, String suffix, long now) {
+        for (int k = 1; k <= FRESH_NAMES; k++) {
+            try {
+                Path dir = parent.resolve(own + "-" + k);
+                // Another user's mount at the name is not looked at: it may never answer.
+                if (foreignMount(mounts, dir.toString(), uid) != null) continue;
+                // Age first (an absent name throws): Windows looks the account up for the owner.
+                if (!Leftovers.stale(dir, now)) continue;
+                if (!windows) {
+                    Map<String, Object> a = Files.readAttributes(dir, "unix:uid,isDirectory",
+                            LinkOption.NOFOLLOW_LINKS);
+                    if (!(Boolean) a.get("isDirectory")) continue;
+                    if (((Number) a.get("uid")).longValue() != uid) continue;
+                } else if (foreignOwner(dir) != null) {
+                    continue;
+                }
+                Leftovers.removeIfOnlyCopies(dir, suffix, now);
+            } catch (IOException | RuntimeException goneOrHeld) {
+                // absent, or next time
+            }
+        }
+    }
+
     /** A folder just made, set exactly owner-only: the umask may have taken its owner's bits. */
-    static Path made(Path dir, long uid) throws IOException {
-        if (uid >= 0) Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
+    Path made(Path dir) throws IOException {
+        if (!windows) Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
         return dir;
     }
 
@@ -488,8 +536,8 @@ final class Folders {
         return noexec;
     }
 
-    static FileAttribute<?>[] ownerOnly(FileSystem fs, boolean folder) {
-        if (windows(fs)) return new FileAttribute<?>[0];
+    FileAttribute<?>[] ownerOnly(boolean folder) {
+        if (windows) return new FileAttribute<?>[0];
         return new FileAttribute<?>[] {
             PosixFilePermissions.asFileAttribute(
                     PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
@@ -502,7 +550,7 @@ final class Folders {
      * administrators (an elevated process's files are theirs). A file system without owners has
      * nothing to compare.
      */
-    static String foreignOwner(Path dir, Map<String, String> given) {
+    String foreignOwner(Path dir) {
         UserPrincipal owner;
         try {
             if (!Files.isDirectory(dir, LinkOption.NOFOLLOW_LINKS)) {

@@ -7,7 +7,6 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 
 /**
  * What earlier loads left in the loader's own folders: copies of JVMs killed between writing and
@@ -20,14 +19,17 @@ import java.util.Map;
 final class Leftovers {
     private Leftovers() {}
 
+    /** The start of the loader's folders and of the copies in them. */
+    static final String PREFIX = "hostgauge-";
+
     /** A copy younger than this is left alone: its JVM may be between writing and loading it. */
     static final long AGE_MILLIS = 10 * 60 * 1000;
 
     /** Whether the name is one the loader gives a copy: hostgauge-DIGITS followed by the suffix. */
     static boolean isCopyName(String name, String suffix) {
         int end = name.length() - suffix.length();
-        int start = Folders.PREFIX.length();
-        if (!name.startsWith(Folders.PREFIX) || !name.endsWith(suffix)) return false;
+        int start = PREFIX.length();
+        if (!name.startsWith(PREFIX) || !name.endsWith(suffix)) return false;
         return isDigits(name, start, end);
     }
 
@@ -58,37 +60,16 @@ final class Leftovers {
     }
 
     /**
-     * Removes the user's old fresh folders among the names a fresh folder may take (own-1 to
-     * own-16): real folders of this user's own that hold nothing but old copies. The parent is
-     * not listed: what others put in it costs nothing.
+     * Removes a fresh folder of an earlier load, the user's own and old, where it holds nothing
+     * but old copies; refused while anything is left in it.
      */
-    static void cleanFresh(Path parent, String own, long uid, Map<String, String> given, String suffix,
-            long now, String[] mounts) {
-        for (int k = 1; k <= Folders.FRESH_NAMES; k++) {
-            try {
-                Path dir = parent.resolve(own + "-" + k);
-                // Another user's mount at the name is not looked at: it may never answer.
-                if (Folders.foreignMount(mounts, dir.toString(), uid) != null) continue;
-                // Age first (an absent name throws): Windows looks the account up for the owner.
-                if (!stale(dir, now)) continue;
-                if (uid >= 0) {
-                    Map<String, Object> a = Files.readAttributes(dir, "unix:uid,isDirectory",
-                            LinkOption.NOFOLLOW_LINKS);
-                    if (!(Boolean) a.get("isDirectory")) continue;
-                    if (((Number) a.get("uid")).longValue() != uid) continue;
-                } else if (Folders.foreignOwner(dir, given) != null) {
-                    continue;
-                }
-                String[] inside = list(dir);
-                boolean onlyCopies = true;
-                for (String entry : inside) onlyCopies &= isCopyName(entry, suffix);
-                if (!onlyCopies) continue;
-                clean(dir, inside, suffix, now);
-                Files.delete(dir);  // refused while anything is left in it
-            } catch (IOException | RuntimeException goneOrHeld) {
-                // absent, or next time
-            }
+    static void removeIfOnlyCopies(Path dir, String suffix, long now) throws IOException {
+        String[] inside = list(dir);
+        for (String entry : inside) {
+            if (!isCopyName(entry, suffix)) return;
         }
+        clean(dir, inside, suffix, now);
+        Files.delete(dir);
     }
 
     private static String[] list(Path dir) throws IOException {
@@ -103,7 +84,7 @@ final class Leftovers {
      * Older than the ten minutes a load can take, or dated as far ahead (a clock set back since):
      * no load of now can be writing it.
      */
-    private static boolean stale(Path p, long now) throws IOException {
+    static boolean stale(Path p, long now) throws IOException {
         long age = now - Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS).toMillis();
         return age >= AGE_MILLIS || age <= -AGE_MILLIS;
     }

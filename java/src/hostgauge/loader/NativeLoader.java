@@ -7,7 +7,6 @@ import java.io.OutputStream;
 import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
-import java.nio.file.FileSystem;
 import java.nio.file.FileSystems;
 import java.nio.file.Path;
 import java.security.AccessController;
@@ -32,15 +31,9 @@ import java.util.WeakHashMap;
  */
 public final class NativeLoader {
     /** A native library file to load instead of any other. */
-    public static final String LIBRARY_PROPERTY = "hostgauge.library";
+    public static final String LIBRARY_PROPERTY = Platforms.LIBRARY_PROPERTY;
     /** The folder in which the loader makes its own folder for copies, instead of java.io.tmpdir. */
-    public static final String TMPDIR_PROPERTY = "hostgauge.tmpdir";
-
-    /**
-     * The library's name. Built at run time: a shaded copy relocates every string that starts
-     * with its package's name, and this one must stay what the files are called.
-     */
-    static final String LIBRARY = "host".concat("gauge");
+    public static final String TMPDIR_PROPERTY = Platforms.TMPDIR_PROPERTY;
 
     /** The class loaders whose contract classes have the library (a native binds to one). */
     private static final Map<ClassLoader, Boolean> LOADED = new WeakHashMap<>();
@@ -151,7 +144,7 @@ public final class NativeLoader {
         }
 
         try {
-            systemLoad(false, LIBRARY);
+            systemLoad(false, Platforms.LIBRARY);
             return null;
         } catch (Exception | LinkageError e) {
             attempts().libraryPathFailed(e);
@@ -208,28 +201,23 @@ public final class NativeLoader {
     private void loadCopy(byte[] bytes) throws IOException {
         String file = Platforms.libraryFile(platform);
         String suffix = file.substring(file.lastIndexOf('.'));
-        long uid = Folders.uid();
-        if (Folders.unmapped(uid)) throw Attempts.unmappedUid(uid);
-        FileSystem fs = FileSystems.getDefault();
-        String[] mounts = uid >= 0 ? Folders.mounts() : null;
-        String named = System.getProperty(TMPDIR_PROPERTY);
-        String own = Folders.ownName(uid, null);
+        Folders folders = Folders.ofThisProcess(FileSystems.getDefault());
         StringBuilder refused = null;
         boolean onlyUnloaded = true;  // every folder took the copy, and the JVM loaded it in none
         for (int i = 0; ; i++) {
-            if (i == Folders.parents(named, Folders.windows(fs))) {
+            if (i == folders.parents.length) {
                 if (onlyUnloaded) throw new UnsatisfiedLinkError(refused.toString());
-                throw Attempts.noFolder(refused, uid, Folders.rootOwner(uid));
+                throw Attempts.noFolder(refused, folders.uid, Folders.rootOwner(folders.uid));
             }
             Path dir = null;
             freshFolder = false;
             try {
-                dir = Folders.copyFolder(fs, null, i, named, uid, own, suffix, mounts);
+                dir = folders.copyFolder(i, suffix);
                 // A folder of another name than the user's own is fresh: it goes with the copy.
-                freshFolder = !dir.getFileName().toString().equals(own);
+                freshFolder = !dir.getFileName().toString().equals(folders.own);
                 for (int write = 0; ; write++) {
                     File copy = writeCopy(dir, bytes, suffix);
-                    if (loadWritten(copy, dir, write > 0, mounts)) return;
+                    if (loadWritten(copy, dir, write > 0, folders.mounts)) return;
                 }
             } catch (IOException | RuntimeException | UnsatisfiedLinkError e) {
                 if (freshFolder && dir != null) dir.toFile().delete();
@@ -276,7 +264,7 @@ public final class NativeLoader {
         File copy = null;
         try {
             for (int k = 0; copy == null; k++) {
-                copy = newFile(folder, Folders.PREFIX + (System.nanoTime() & Long.MAX_VALUE) + suffix);
+                copy = newFile(folder, Leftovers.PREFIX + (System.nanoTime() & Long.MAX_VALUE) + suffix);
                 if (copy == null && k == 100) throw new IOException("cannot find a free name in " + dir);
             }
         } catch (IOException e) {

@@ -70,8 +70,9 @@ class FolderChecksTest {
         assertTrue(why != null && why.startsWith(parent + " belongs to another user (uid "), String.valueOf(why));
         // Where only owners can be compared (Windows), the folder must be the account's.
         Map<String, String> root = Collections.singletonMap("user.name", "root");
-        assertEquals(parent + " belongs to nobody", Folders.foreignOwner(parent, root));
-        assertNull(Folders.foreignOwner(copies, root));
+        Folders folders = new Folders(parent.getFileSystem(), root, -1, null);
+        assertEquals(parent + " belongs to nobody", folders.foreignOwner(parent));
+        assertNull(folders.foreignOwner(copies));
     }
 
     /** Mount lines as the kernel writes them, for a table of the tests' own. */
@@ -155,18 +156,20 @@ class FolderChecksTest {
                 "61 22 0:61 / " + escaped(parent.resolve(own)) + fuse,
                 "62 22 0:62 / " + escaped(parent.resolve(own + "-1")) + fuse);
         java.nio.file.FileSystem fs = base.getFileSystem();
+        Map<String, String> named = Collections.singletonMap("hostgauge.tmpdir", parent.toString());
+        Folders his = new Folders(fs, named, uid, mounts);
         for (Path p : new Path[] {inside, link, link.resolve("deeper"), mounted}) {
             IOException e = assertThrows(IOException.class,
-                    () -> Folders.checkedParent(fs, "hostgauge.tmpdir", p.toString(), false, uid, mounts));
+                    () -> his.checkedParent("hostgauge.tmpdir", p.toString(), false));
             assertTrue(e.getMessage().contains(" lies on a file system mounted at " + mounted + " by another user (uid "
                     + other + ")"), e.getMessage());
         }
         // The own name and the first fresh one are mounts of his: neither made nor looked into.
-        Path dir = Folders.copyFolder(fs, null, 0, parent.toString(), uid, own, ".so", mounts);
+        Path dir = his.copyFolder(0, ".so");
         assertEquals(parent.resolve(own + "-2"), dir);
         assertFalse(Files.exists(parent.resolve(own)) || Files.exists(parent.resolve(own + "-1")));
         // Where the table is not about them, the same folders serve.
-        assertEquals(inside, Folders.checkedParent(fs, "hostgauge.tmpdir", link.toString(), false, uid, null));
+        assertEquals(inside, new Folders(fs, named, uid, null).checkedParent("hostgauge.tmpdir", link.toString(), false));
     }
 
     /** Sixteen names beside a taken own name; then one that nobody can guess, owner-only from birth. */
@@ -178,9 +181,10 @@ class FolderChecksTest {
         Files.createFile(parent.resolve(own));  // taken: not a folder
         for (int k = 1; k < Folders.FRESH_NAMES; k++) Files.createFile(parent.resolve(own + "-" + k));
         java.nio.file.FileSystem fs = parent.getFileSystem();
-        Path last = Folders.copyFolder(fs, null, 0, parent.toString(), uid, own, ".so", null);
+        Folders folders = new Folders(fs, Collections.singletonMap("hostgauge.tmpdir", parent.toString()), uid, null);
+        Path last = folders.copyFolder(0, ".so");
         assertEquals(parent.resolve(own + "-" + Folders.FRESH_NAMES), last, "the sixteenth serves");
-        Path unguessable = Folders.copyFolder(fs, null, 0, parent.toString(), uid, own, ".so", null);
+        Path unguessable = folders.copyFolder(0, ".so");
         assertEquals(parent, unguessable.getParent());
         assertTrue(unguessable.getFileName().toString().matches(own + "-[0-9]{5,}"), unguessable.toString());
         assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(unguessable)));

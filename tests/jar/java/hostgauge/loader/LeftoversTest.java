@@ -161,7 +161,7 @@ class LeftoversTest {
         }
         aged(candidate, HOUR);
 
-        Leftovers.cleanFresh(parent, own, uid, null, ".so", NOW, Folders.mounts());
+        new Folders(parent.getFileSystem(), null, uid, Folders.mounts()).cleanFresh(parent, ".so", NOW);
 
         for (Object[] c : cases) {
             assertEquals(c[3], !exists(parent.resolve((String) c[0])), c[0] + " with " + c[1]);
@@ -200,7 +200,7 @@ class LeftoversTest {
     /** A parent that is gone is no error, and is not made. */
     @Test
     void anAbsentParentIsNoError(@TempDir Path dir) {
-        Leftovers.cleanFresh(dir.resolve("absent"), "hostgauge-0", 0, null, ".so", NOW, null);
+        new Folders(dir.getFileSystem(), null, 0, null).cleanFresh(dir.resolve("absent"), ".so", NOW);
         assertTrue(!exists(dir.resolve("absent")));
     }
 }

@@ -37,9 +37,10 @@ class LoaderPartsTest {
         Path target = Files.createDirectory(tmp.resolve("target"),
                 PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------")));
         Path own = Files.createSymbolicLink(tmp.resolve(Folders.ownName(uid, null)), target);
-        String why = Folders.ownFolder(own, uid, null, null);
+        Folders folders = new Folders(FileSystems.getDefault(), null, uid, null);
+        String why = folders.ownFolder(own);
         assertEquals(own + " is not a folder (a link?)", why);
-        assertNull(Folders.ownFolder(Files.createDirectory(tmp.resolve("real")), uid, null, null));
+        assertNull(folders.ownFolder(Files.createDirectory(tmp.resolve("real"))));
     }
 
     /** The own folder ends exactly owner-only, whatever mode it was left with. */
@@ -49,7 +50,7 @@ class LoaderPartsTest {
         for (String mode : new String[] {"rwxrwx---", "rwxr-x---", "rwx---rwx", "r-x------", "rwx------"}) {
             Path own = Files.createDirectory(tmp.resolve(mode));
             Files.setPosixFilePermissions(own, PosixFilePermissions.fromString(mode));
-            assertNull(Folders.ownFolder(own, uid, null, null), mode);
+            assertNull(new Folders(FileSystems.getDefault(), null, uid, null).ownFolder(own), mode);
             assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)), mode);
         }
     }
@@ -92,9 +93,10 @@ class LoaderPartsTest {
         Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
         Path toSafe = Files.createSymbolicLink(tmp.resolve("to-safe"), safe);
         Path toOpen = Files.createSymbolicLink(tmp.resolve("to-open"), open);
-        assertEquals(safe.toRealPath(), Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toSafe.toString(), false, uid, Folders.mounts()));
+        Folders folders = new Folders(FileSystems.getDefault(), null, uid, Folders.mounts());
+        assertEquals(safe.toRealPath(), folders.checkedParent("hostgauge.tmpdir", toSafe.toString(), false));
         IOException e = assertThrows(IOException.class,
-                () -> Folders.checkedParent(FileSystems.getDefault(), "hostgauge.tmpdir", toOpen.toString(), false, uid, Folders.mounts()));
+                () -> folders.checkedParent("hostgauge.tmpdir", toOpen.toString(), false));
         assertTrue(e.getMessage().contains(open.toRealPath() + " can be written by other users (mode 0777)"),
                 e.getMessage());
     }
@@ -149,11 +151,12 @@ class LoaderPartsTest {
 
     /** A setting that is empty is said to be so, not to be missing. */
     @Test
-    void anEmptySettingIsNotAMissingOne() {
+    void anEmptySettingIsNotAMissingOne() throws IOException {
         String[][] cases = {{null, "hostgauge.tmpdir is not set"}, {"", "hostgauge.tmpdir is empty"}};
+        Folders folders = new Folders(FileSystems.getDefault(), null, Folders.uid(), null);
         for (String[] c : cases) {
-            IOException e = assertThrows(IOException.class, () -> Folders.checkedParent(FileSystems.getDefault(),
-                    "hostgauge.tmpdir", c[0], false, Folders.uid(), null));
+            IOException e = assertThrows(IOException.class,
+                    () -> folders.checkedParent("hostgauge.tmpdir", c[0], false));
             assertEquals(c[1], e.getMessage());
         }
     }
@@ -164,7 +167,7 @@ class LoaderPartsTest {
         // user.home where no folder can be made
         Map<String, String> settings = Collections.singletonMap("user.home", "/proc/self");
         IOException e = assertThrows(IOException.class,
-                () -> Folders.parent(FileSystems.getDefault(), settings, 2, null, Folders.uid(), null));
+                () -> new Folders(FileSystems.getDefault(), settings, Folders.uid(), null).parent(2));
         assertTrue(e.getMessage().startsWith("the cache folder /proc/self/.cache: "), e.getMessage());
     }
 

@@ -38,7 +38,8 @@ class UnlistableFolderTest {
                 }
             }
         });
-        Leftovers.cleanFresh(parent, own, uid, null, ".so", System.currentTimeMillis(), Folders.mounts());
+        new Folders(parent.getFileSystem(), null, uid, Folders.mounts()).cleanFresh(parent, ".so",
+                System.currentTimeMillis());
         assertTrue(Files.exists(dir.resolve("hostgauge-0.so")), "nothing is removed from what cannot be listed");
     }
 }

@@ -1,5 +1,6 @@
 package hostgauge.loader;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -58,10 +59,11 @@ class WindowsFoldersTest {
     @Test
     void theParentsAreTheTemporaryFolderThenTheLocalApplicationData() throws IOException {
         FileSystem fs = machine();
-        assertTrue(Folders.windows(fs));
-        assertEquals(2, Folders.parents(null, true));
-        assertEquals(fs.getPath(TEMP), Folders.parent(fs, BOB, 0, null, NO_UID, null));
-        assertEquals(fs.getPath(LOCAL), Folders.parent(fs, BOB, 1, null, NO_UID, null));
+        Folders folders = new Folders(fs, BOB, NO_UID, null);
+        assertTrue(folders.windows);
+        assertArrayEquals(new String[] {"java.io.tmpdir", "%LOCALAPPDATA%"}, folders.parents);
+        assertEquals(fs.getPath(TEMP), folders.parent(0));
+        assertEquals(fs.getPath(LOCAL), folders.parent(1));
         // %LOCALAPPDATA% | the reason it cannot serve
         String[][] cases = {
             {"AppData\\Local", "%LOCALAPPDATA% AppData\\Local is not an absolute path"},
@@ -71,7 +73,7 @@ class WindowsFoldersTest {
         for (String[] c : cases) {
             Map<String, String> settings = account("CORP", "bob");
             settings.put("LOCALAPPDATA", c[0]);
-            IOException e = assertThrows(IOException.class, () -> Folders.parent(fs, settings, 1, null, NO_UID, null));
+            IOException e = assertThrows(IOException.class, () -> new Folders(fs, settings, NO_UID, null).parent(1));
             assertEquals(c[1], e.getMessage());
         }
     }
@@ -98,7 +100,7 @@ class WindowsFoldersTest {
                 oldCopy(theirs);
                 ownedBy(theirs, (String) c[0]);
             }
-            Path dir = Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null);
+            Path dir = new Folders(fs, BOB, NO_UID, null).copyFolder(0, ".dll");
             assertEquals(temp.resolve((Boolean) c[1] ? own : own + "-1"), dir, "made by " + c[0]);
             if (c[1] == Boolean.FALSE) {
                 assertTrue(Files.exists(theirs.resolve("hostgauge-5.dll")), "nothing of " + c[0] + "'s removed");
@@ -109,9 +111,10 @@ class WindowsFoldersTest {
         Path temp = fs.getPath(TEMP);
         Path elsewhere = Files.createDirectory(temp.resolve("elsewhere"));
         Files.createSymbolicLink(temp.resolve(own), elsewhere);
-        assertEquals(temp.resolve(own + "-1"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null));
+        Folders folders = new Folders(fs, BOB, NO_UID, null);
+        assertEquals(temp.resolve(own + "-1"), folders.copyFolder(0, ".dll"));
         Files.createFile(fs.getPath(LOCAL).resolve(own));
-        assertEquals(fs.getPath(LOCAL).resolve(own + "-1"), Folders.copyFolder(fs, BOB, 1, null, NO_UID, own, ".dll", null));
+        assertEquals(fs.getPath(LOCAL).resolve(own + "-1"), folders.copyFolder(1, ".dll"));
     }
 
     /** The fresh folders: bob's old ones go, anyone else's stay, and a parent full of them gives way. */
@@ -129,18 +132,19 @@ class WindowsFoldersTest {
         oldCopy(theirs);
         Files.setLastModifiedTime(theirs, FileTime.fromMillis(System.currentTimeMillis() - HOUR));
 
-        assertEquals(old, Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null), "the old one, emptied, made afresh");
+        Folders folders = new Folders(fs, BOB, NO_UID, null);
+        assertEquals(old, folders.copyFolder(0, ".dll"), "the old one, emptied, made afresh");
         try (java.util.stream.Stream<Path> inside = Files.list(old)) {
             assertEquals(0, inside.count());
         }
-        assertEquals(temp.resolve(own + "-4"), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null));
+        assertEquals(temp.resolve(own + "-4"), folders.copyFolder(0, ".dll"));
         assertTrue(Files.exists(young) && Files.exists(theirs.resolve("hostgauge-5.dll")));
 
         for (int k = 5; k <= Folders.FRESH_NAMES; k++) {
             ownedBy(Files.createDirectory(temp.resolve(own + "-" + k)), "CORP\\mallory");
         }
         // All sixteen taken: a name nobody could take first.
-        Path unguessable = Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null);
+        Path unguessable = folders.copyFolder(0, ".dll");
         String name = unguessable.getFileName().toString();
         assertEquals(temp, unguessable.getParent());
         assertTrue(name.matches(java.util.regex.Pattern.quote(own) + "-[0-9]{5,}"), name);
@@ -152,8 +156,9 @@ class WindowsFoldersTest {
         FileSystem fs = WindowsFileSystem.withoutOwners();
         Path temp = Files.createDirectories(fs.getPath(TEMP));
         String own = Folders.ownName(NO_UID, BOB);
-        assertEquals(null, Folders.foreignOwner(Files.createDirectory(temp.resolve("plain")), BOB));
-        assertEquals(temp.resolve(own), Folders.copyFolder(fs, BOB, 0, null, NO_UID, own, ".dll", null));
+        Folders folders = new Folders(fs, BOB, NO_UID, null);
+        assertEquals(null, folders.foreignOwner(Files.createDirectory(temp.resolve("plain"))));
+        assertEquals(temp.resolve(own), folders.copyFolder(0, ".dll"));
     }
 
     /** No two accounts share a folder name, and every name is one Windows can hold. */
