@@ -27,6 +27,10 @@ import java.util.Map;
  * properties and environment, so that the Windows half runs under test on any machine), the uid,
  * the mount table, the own folder's name and the parents to try, each named as its messages name
  * it.
+ *
+ * <p>An exception that only some loads meet is told apart with instanceof, never caught by its
+ * own class: a catch clause makes a fresh JVM load the class at once, instanceof only when it
+ * runs.
  */
 final class Folders {
     /**
@@ -157,9 +161,7 @@ final class Folders {
         try {
             path = fs.getPath(value).toAbsolutePath();
         } catch (RuntimeException e) {
-            // Letters that the file name encoding cannot hold (LC_ALL=C). Caught as its super
-            // class: a catch clause makes a fresh JVM load its class at once, instanceof only when
-            // it runs.
+            // Letters that the file name encoding cannot hold (LC_ALL=C).
             String why = e instanceof InvalidPathException
                     ? ((InvalidPathException) e).getReason() : e.getMessage();
             throw new IOException(what + " " + value + " cannot be a path here: " + why);
@@ -298,8 +300,7 @@ final class Folders {
                 Files.createDirectory(dir, ownerOnly(true));
             } catch (IOException e) {
                 // Made just now by another JVM, or by someone else, or there but not to be
-                // examined: checked below. (instanceof, not a catch clause, which would load the
-                // class in every JVM.)
+                // examined: checked below.
                 boolean there = e instanceof FileAlreadyExistsException;
                 if (!there && !Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
             }
@@ -558,7 +559,6 @@ final class Folders {
             }
             owner = Files.getOwner(dir, LinkOption.NOFOLLOW_LINKS);
         } catch (IOException | RuntimeException e) {
-            // instanceof, not a catch clause, which would load the class in every JVM
             if (e instanceof UnsupportedOperationException) return null;  // no owners to compare
             return dir + " cannot be examined (" + Attempts.reason(e) + ")";
         }

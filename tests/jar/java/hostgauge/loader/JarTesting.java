@@ -12,9 +12,14 @@ import java.util.List;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 
-/** What the jar tests share: the jar, what this process has mapped, and a load that must fail. */
+/** What the jar tests share: the jar, the own folder's name, what is mapped, a load that fails. */
 final class JarTesting {
     private JarTesting() {}
+
+    /** The name of this user's own folder in each parent, as a load of this process gives it. */
+    static String ownFolderName() throws IOException {
+        return Folders.ownName(Folders.uid(), null);
+    }
 
     static Path jar() {
         return Paths.get(System.getProperty("hostgauge.jar"));

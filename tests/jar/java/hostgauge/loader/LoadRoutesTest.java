@@ -127,7 +127,7 @@ class LoadRoutesTest {
         Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
-        List<String> copies = JarTesting.mapped(runtime.resolve(Folders.ownName(Folders.uid(), null)) + "/");
+        List<String> copies = JarTesting.mapped(runtime.resolve(JarTesting.ownFolderName()) + "/");
         assertEquals(1, copies.size(), "the copy from $XDG_RUNTIME_DIR: " + JarTesting.mapped("hostgauge-"));
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir"));
         assertEquals(0, JarTesting.filesIn(tmp).size(), "nothing written into the noexec folder");
@@ -138,7 +138,7 @@ class LoadRoutesTest {
     @Tag("short_owner_bits")
     void anOwnFolderWithoutItsOwnersBitsIsMadeUsable() throws Exception {
         Path own = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath()
-                .resolve(Folders.ownName(Folders.uid(), null));
+                .resolve(JarTesting.ownFolderName());
         assertEquals("r-x------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
@@ -151,7 +151,7 @@ class LoadRoutesTest {
     void aReadOnlyFolderIsAClearError() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains(dir + "/" + Folders.ownName(Folders.uid(), null) + ": Read-only file system"), message);
+        assertTrue(message.contains(dir + "/" + JarTesting.ownFolderName() + ": Read-only file system"), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
     }
 
@@ -166,7 +166,7 @@ class LoadRoutesTest {
     @Tag("mounted_own_folder")
     void aFolderTakenByAnotherUserIsLeftAndAFreshOneServes() throws Exception {
         Path tmp = Paths.get(System.getProperty("java.io.tmpdir")).toRealPath();
-        Path taken = tmp.resolve(Folders.ownName(Folders.uid(), null));
+        Path taken = tmp.resolve(JarTesting.ownFolderName());
         assertTrue(Files.isDirectory(taken), "the test's script made " + taken);
         GestoreNative g = new GestoreNative();
         assertTrue(g.getMemNative() > 0);
@@ -215,7 +215,7 @@ class LoadRoutesTest {
     void anUnsafeTmpdirGivesWayToTheRuntimeFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
         Path runtime = Paths.get(System.getenv("XDG_RUNTIME_DIR")).toRealPath();
-        List<String> copies = JarTesting.mapped(runtime + "/" + Folders.ownName(Folders.uid(), null) + "/hostgauge-");
+        List<String> copies = JarTesting.mapped(runtime + "/" + JarTesting.ownFolderName() + "/hostgauge-");
         assertEquals(1, copies.size(), "one copy, from the runtime folder: " + JarTesting.mapped("hostgauge-"));
         assertEquals(0, JarTesting.filesIn(Paths.get(System.getProperty("java.io.tmpdir"))).size());
     }
@@ -297,7 +297,7 @@ class LoadRoutesTest {
     @Tag("unencodable_tmpdir")
     void aTmpdirThatCannotBeAPathGivesWayToTheCacheFolder() throws Exception {
         assertTrue(new GestoreNative().getMemNative() > 0);
-        String cache = Paths.get(System.getProperty("user.home"), ".cache", Folders.ownName(Folders.uid(), null))
+        String cache = Paths.get(System.getProperty("user.home"), ".cache", JarTesting.ownFolderName())
                 .toRealPath().toString();
         assertEquals(1, JarTesting.mapped(cache + "/hostgauge-").size(), JarTesting.mapped("hostgauge-").toString());
     }
