@@ -65,8 +65,15 @@ struct Program {
     int fd;         // duplicated onto target
     int target;
     bool ownGroup;  // a process group of its own
-    long maxFd;     // where closing one by one stops, without close_range
+    long maxFd;     // where closing one by one stops, without close_range (openMax)
 };
+
+// The descriptor limit, for a child that closes its descriptors itself: asked only where one is
+// made so, not on posix_spawn's way, which closes them in one step.
+long openMax() {
+    const long n = sysconf(_SC_OPEN_MAX);
+    return n < 0 ? 1024 : n;
+}
 
 // Waits for one child of ours, of any exit signal (__WALL: the keeper has none).
 void reap(pid_t pid) {
@@ -166,14 +173,6 @@ int spawnOnce(pid_t* pid, const Program& p, AddCloseFrom closeFrom) {
     return err;
 }
 
-// A child made by vfork (sharing the host's memory until the exec, so a large JVM heap costs
-// nothing) or by a plain fork. Either tells a child that could not be made (the call's error)
-// from an exec that failed (the child's report through a close-on-exec pipe, which a successful
-// exec closes with nothing written; it works where an emulator makes vfork a fork). A plain fork
-// serves where the vfork-style clone is refused (seccomp filters of sandboxes refuse clone3 or
-// vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as EPERM). The
-// program runs in its own group if asked, made by both sides, so that it is there when this
-// returns, even where the child is slow to get to it.
 // A fork that runs no fork handlers and takes no lock: in the keeper, a copy of a host whose
 // other threads may have held the allocator's or stdio's locks, which glibc's fork takes first.
 pid_t forkWithoutHandlers() {
@@ -184,6 +183,14 @@ pid_t forkWithoutHandlers() {
 #endif
 }
 
+// A child made by vfork (sharing the host's memory until the exec, so a large JVM heap costs
+// nothing) or by a plain fork. Either tells a child that could not be made (the call's error)
+// from an exec that failed (the child's report through a close-on-exec pipe, which a successful
+// exec closes with nothing written; it works where an emulator makes vfork a fork). A plain fork
+// serves where the vfork-style clone is refused (seccomp filters of sandboxes refuse clone3 or
+// vfork-style clones with EPERM; glibc before 2.34 reports any refused clone as EPERM). The
+// program runs in its own group if asked, made by both sides, so that it is there when this
+// returns, even where the child is slow to get to it.
 Start forkWith(pid_t* pid, int* error, const Program& p, bool shareMemory, bool inKeeper) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
@@ -300,11 +307,11 @@ bool keptWith(Start* start, pid_t* pid, int* error, const Program& p) {
 
 Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv[],
                 char* const env[], int fd, int target, bool ownGroup, AddCloseFrom closeFrom) {
-    long maxFd = sysconf(_SC_OPEN_MAX);
-    if (maxFd < 0) maxFd = 1024;
-    const Program program = {path, argv, env, fd, target, ownGroup, maxFd};
+    Program program = {path, argv, env, fd, target, ownGroup, -1};
+    const bool kept = hostTakesChildren();
+    if (kept || closeFrom == nullptr) program.maxFd = openMax();
     Start start;
-    if (hostTakesChildren() && keptWith(&start, pid, error, program)) return start;
+    if (kept && keptWith(&start, pid, error, program)) return start;
     if (closeFrom == nullptr) {
         // No close-from action (musl, glibc before 2.34): the child closes them itself, with no
         // window for a descriptor that another thread opens meanwhile.
@@ -316,6 +323,7 @@ Start spawnWith(pid_t* pid, int* error, const char* path, const char* const argv
     // memory or processes): the fork path decides. EBADF: a descriptor that a close action
     // refuses (valgrind's own), which the fork's child closes as it can.
     if (err == EPERM || err == ENOSYS || err == EBADF || err == ENOMEM || err == EAGAIN) {
+        program.maxFd = openMax();
         return forkWith(pid, error, program, false, false);
     }
     *error = err;
