@@ -44,6 +44,9 @@ endforeach()
 if(native_code)
     set(native_code "Bundle-NativeCode: ${native_code}\n *\n")
 endif()
+# OSGi's version is four parts, the last a qualifier: a development version 1.3.0-SNAPSHOT is
+# 1.3.0.SNAPSHOT there.
+string(REPLACE "-" "." osgi_version "${VERSION}")
 file(WRITE ${STAGE}.manifest
     "Implementation-Title: hostgauge\n"
     "Implementation-Version: ${VERSION}\n"
@@ -52,8 +55,8 @@ file(WRITE ${STAGE}.manifest
     "Bundle-ManifestVersion: 2\n"
     "Bundle-SymbolicName: ${GROUP}.${ARTIFACT}\n"
     "Bundle-Name: hostgauge\n"
-    "Bundle-Version: ${VERSION}\n"
-    "Export-Package: Vellaroska;version=\"${VERSION}\",hostgauge.loader;version=\"${VERSION}\"\n"
+    "Bundle-Version: ${osgi_version}\n"
+    "Export-Package: Vellaroska;version=\"${osgi_version}\",hostgauge.loader;version=\"${osgi_version}\"\n"
     "${native_code}"
     "Require-Capability: osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\";resolution:=optional\n"
     "Enable-Native-Access: ALL-UNNAMED\n"

@@ -5,7 +5,7 @@ set(HOSTGAUGE_DIST ${CMAKE_SOURCE_DIR}/build/dist CACHE PATH "Where the jar and 
 # A distribution that ships the natives in packages of their own builds the jar without them.
 option(HOSTGAUGE_JAR_NATIVES "Carry every platform's native in the jar" ON)
 set(HOSTGAUGE_JAR_PLATFORMS "" CACHE STRING "The presets whose natives the jar carries, if not all")
-set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${PROJECT_VERSION}.jar)
+set(HOSTGAUGE_JAR_FILE ${HOSTGAUGE_DIST}/hostgauge-${HOSTGAUGE_VERSION}.jar)
 # The Maven coordinates, group and artifact, and the repository that holds them.
 set(HOSTGAUGE_MAVEN_GROUP org.hostgauge)
 set(HOSTGAUGE_MAVEN_ARTIFACT hostgauge)
@@ -34,7 +34,7 @@ endforeach()
 # Assembled on every build: the entries are dated by the commit, which make cannot see change.
 add_custom_target(jar ALL
     COMMAND ${CMAKE_COMMAND}
-            -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DVERSION=${PROJECT_VERSION}
+            -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DVERSION=${HOSTGAUGE_VERSION}
             -DGROUP=${HOSTGAUGE_MAVEN_GROUP} -DARTIFACT=${HOSTGAUGE_MAVEN_ARTIFACT}
             -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCLASSES=${java_out}/classes
             -DSTAGE=${CMAKE_BINARY_DIR}/stage -DDIST=${HOSTGAUGE_DIST} -DJAR=${HOSTGAUGE_JAR_FILE}
@@ -42,7 +42,7 @@ add_custom_target(jar ALL
             -P ${CMAKE_SOURCE_DIR}/java/assemble-jar.cmake
     COMMAND ${CMAKE_COMMAND}
             -DJAR_TOOL=${HOSTGAUGE_JAR_TOOL} -DJAVADOC=${HOSTGAUGE_JAVADOC}
-            -DVERSION=${PROJECT_VERSION} -DGROUP=${HOSTGAUGE_MAVEN_GROUP}
+            -DVERSION=${HOSTGAUGE_VERSION} -DGROUP=${HOSTGAUGE_MAVEN_GROUP}
             -DARTIFACT=${HOSTGAUGE_MAVEN_ARTIFACT} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
             -DGENERATED=${generated}
             -DJAR=${HOSTGAUGE_JAR_FILE} -DSTAGE=${CMAKE_BINARY_DIR}/maven-stage

@@ -83,7 +83,10 @@ dated_jar(${base}-sources.jar ${STAGE}/sources)
 file(GLOB_RECURSE sources ${SOURCE_DIR}/java/src/Vellaroska/*.java ${SOURCE_DIR}/java/src/hostgauge/loader/*.java
     ${GENERATED}/hostgauge/loader/*.java)
 # Every check of doclint, and a warning fails the build: the pages document what they link to.
-execute_process(COMMAND ${JAVADOC} -quiet -notimestamp -Xdoclint:all -Werror --release 8 -encoding UTF-8
+# In English whatever the caller's locale: the pages' language and their summary sentences follow
+# it otherwise, and the jar's bytes with them.
+execute_process(COMMAND ${JAVADOC} -J-Duser.language=en -J-Duser.country=US -locale en_US
+        -quiet -notimestamp -Xdoclint:all -Werror --release 8 -encoding UTF-8
         -docencoding UTF-8 -charset UTF-8 -overview ${SOURCE_DIR}/java/overview.html
         -doctitle "hostgauge ${VERSION}"
         -windowtitle "hostgauge ${VERSION}" -d ${STAGE}/javadoc ${sources}
@@ -93,6 +96,11 @@ if(failed)
 endif()
 dated_jar(${base}-javadoc.jar ${STAGE}/javadoc)
 
+# A development version (-SNAPSHOT) is the latest, never a release.
+set(release "    <release>${VERSION}</release>\n")
+if(VERSION MATCHES "-SNAPSHOT$")
+    set(release "")
+endif()
 file(WRITE ${artifact_dir}/maven-metadata.xml
 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <metadata>
@@ -100,8 +108,7 @@ file(WRITE ${artifact_dir}/maven-metadata.xml
   <artifactId>${ARTIFACT}</artifactId>
   <versioning>
     <latest>${VERSION}</latest>
-    <release>${VERSION}</release>
-    <versions>
+${release}    <versions>
       <version>${VERSION}</version>
     </versions>
     <lastUpdated>${updated}</lastUpdated>

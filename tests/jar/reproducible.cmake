@@ -9,3 +9,9 @@ set_tests_properties(jar_reproducible PROPERTIES PROCESSORS 2)
 
 # Where the packages' date comes from: SOURCE_DATE_EPOCH, the clone, or the export's stamp.
 hostgauge_add_test(source_date 60 ${scripts}/check-source-date ${CMAKE_SOURCE_DIR})
+
+# Debian's upstream tarball: the tracked files only, the same from a clone, an export and itself.
+hostgauge_add_test(orig_tarball 120 ${scripts}/check-orig-tarball ${CMAKE_SOURCE_DIR})
+
+# A packaging step that fails says what failed on standard error.
+hostgauge_add_test(failures_said 120 ${scripts}/check-failures-said ${CMAKE_SOURCE_DIR})

@@ -127,6 +127,15 @@ public final class Readings {
             System.out.println("hostgauge " + (version == null ? "(classes)" : version));
             return written(0);
         }
+        GestoreNative probe;
+        try {
+            probe = new GestoreNative();
+        } catch (UnsatisfiedLinkError noNative) {
+            // No table then: the loader's message, which names the machine and every route tried,
+            // as one line for a script's log.
+            System.err.println(noNative.getMessage().replaceAll("\\s*\n\\s*", " "));
+            return NO_READING;
+        }
         boolean windows = System.getProperty("os.name").startsWith("Windows");
         int processors = Runtime.getRuntime().availableProcessors();
         // Numbers in one form whatever the JVM's locale, as the readings themselves are taken.
@@ -141,19 +150,24 @@ public final class Readings {
             System.out.println("  cpu:    sum of the per-process lifetime averages of ps, in percent of one"
                     + " processor (not divided by the " + processors + ")");
             System.out.println("  memory: KiB of physical memory and swap together, from free -t");
-            String[][] tools = {{"/bin/ps", "-o pcpu"}, {"/usr/bin/free", "-t"}};
+            // program | option it needs | what its readings print when it is missing | when it fails
+            String[][] tools = {{"/bin/ps", "-o pcpu", "cpu 0.0", "cpu -1.0"},
+                {"/usr/bin/free", "-t", "memory 0 0 0", "memory 0 0 -1"}};
             for (String[] tool : tools) {
-                String note = toolNote(Paths.get(tool[0]), tool[1]);
+                Path program = Paths.get(tool[0]);
+                String note = toolNote(program, tool[1]);
                 if (note != null) {
+                    String printed = Files.isRegularFile(program) ? tool[3] + " (the program fails)"
+                            : tool[2] + " (the program cannot be started)";
                     // On standard error: a script that reads the table keeps its lines where they are.
-                    System.err.println("hostgauge: note: " + note + ": its readings fail (-1) until procps"
-                            + " is installed (on Alpine: apk add procps)");
+                    System.err.println("hostgauge: note: " + note + ": the readings print " + printed
+                            + " until procps is installed (Debian, Ubuntu: apt-get install procps;"
+                            + " Alpine: apk add procps)");
                     failed = true;
                 }
             }
         }
         System.out.printf(Locale.ROOT, "%8s %16s %16s %16s%n", "cpu", "memTot", "memUsed", "memFree");
-        GestoreNative probe = new GestoreNative();
         for (int i = 0; o.watch || i < 3; i++) {
             // Output that failed (PrintStream only remembers it): a reader that has gone ends
             // quietly, any other failure with a message (written).

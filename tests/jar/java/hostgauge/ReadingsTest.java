@@ -85,30 +85,49 @@ class ReadingsTest {
         }
     }
 
-    /** The jar as a user runs it: what each command line prints, where, and the exit status. */
+    /**
+     * The jar as a user runs it: what each command line prints, where, and the exit status. A
+     * machine the jar has no native for (os.arch sparcv9) gets the loader's message as one line,
+     * no table and no stack trace.
+     */
     @Test
     void theCommandLineAnswersAsCommandsDo() throws Exception {
         String usage = "Usage: java -jar " + Paths.get(System.getProperty("hostgauge.jar")).getFileName() + " [";
+        String noNative = "hostgauge: no native library could be loaded for os.name \"Linux\", os.arch \"sparcv9\""
+                + " (linux-sparcv9). Attempts: 1. ";
+        String[] none = {};
         Object[][] cases = {
-            // arguments | exit | standard output starts with | standard error starts with
-            {new String[] {"--help"}, 0, usage, ""},
-            {new String[] {"-h"}, 0, usage, ""},
-            {new String[] {"--version"}, 0, "hostgauge 1.", ""},
-            {new String[] {"--bogus"}, 2, "", "hostgauge: unknown argument: --bogus\nUsage: "},
-            {new String[] {"5"}, 2, "", "hostgauge: unknown argument: 5\nUsage: "},
-            {new String[] {"--watch", "extra"}, 2, "", "hostgauge: unknown argument: extra\nUsage: "},
-            {new String[] {"--interval", "0.1"}, 0, "hostgauge 1.", ""},
+            // JVM options | arguments | exit | standard output starts with | standard error starts
+            // with ("": each stream must then be empty)
+            {none, new String[] {"--help"}, 0, usage, ""},
+            {none, new String[] {"-h"}, 0, usage, ""},
+            {none, new String[] {"--version"}, 0, "hostgauge 1.", ""},
+            {none, new String[] {"--bogus"}, 2, "", "hostgauge: unknown argument: --bogus\nUsage: "},
+            {none, new String[] {"5"}, 2, "", "hostgauge: unknown argument: 5\nUsage: "},
+            {none, new String[] {"--watch", "extra"}, 2, "", "hostgauge: unknown argument: extra\nUsage: "},
+            {none, new String[] {"--interval", "0.1"}, 0, "hostgauge 1.", ""},
+            {new String[] {"-Dos.arch=sparcv9"}, new String[] {"--interval", "0.1"}, 1, "", noNative},
         };
         for (Object[] c : cases) {
-            String[] args = (String[]) c[0];
-            Process p = jar(args).start();
+            String[] args = (String[]) c[1];
+            Process p = jar((String[]) c[0], args).start();
             String out = readAll(p.getInputStream());
             String err = readAll(p.getErrorStream());
-            String what = String.join(" ", args) + ":\n" + out + err;
-            assertEquals(c[1], p.waitFor(), what);
-            assertTrue(out.startsWith((String) c[2]), what);
-            assertTrue(err.startsWith((String) c[3]), what);
-            if (args[0].equals("--interval")) assertEquals(7, out.split("\n").length, "three readings: " + what);
+            String what = String.join(" ", (String[]) c[0]) + " " + String.join(" ", args) + ":\n" + out + err;
+            assertEquals(c[2], p.waitFor(), what);
+            String outStart = (String) c[3];
+            String errStart = (String) c[4];
+            if (outStart.isEmpty()) assertEquals("", out, what);
+            else assertTrue(out.startsWith(outStart), what);
+            if (errStart.isEmpty()) assertEquals("", err, what);
+            else assertTrue(err.startsWith(errStart), what);
+            if (args[0].equals("--interval") && (int) c[2] == 0) {
+                assertEquals(7, out.split("\n").length, "three readings: " + what);
+            }
+            if (errStart.equals(noNative)) {
+                assertEquals(1, err.split("\n").length, "one line: " + what);
+                assertTrue(err.contains("System.loadLibrary(\"hostgauge\")"), "the last route: " + what);
+            }
         }
         assertEquals(Readings.usage(Paths.get(System.getProperty("hostgauge.jar")).getFileName().toString()),
                 readAll(jar(new String[] {"--help"}).start().getInputStream()));
@@ -119,14 +138,18 @@ class ReadingsTest {
      * own status, and the numbers keep their decimal point under a German locale.
      */
     @Test
-    void theCommandLineServesShellScripts() throws Exception {
+    void theCommandLineServesShellScripts(@TempDir Path dir) throws Exception {
         String[][] modes = {{}, {"--version"}, {"--help"}, {"--watch", "--interval", "0.05"}};
         for (String[] args : modes) {
-            ProcessBuilder full = jar(args).redirectOutput(new java.io.File("/dev/full"));
+            // Standard error into a file: a JVM that never ends fails the test rather than hold it.
+            Path errFile = dir.resolve("err");
+            ProcessBuilder full = jar(args).redirectOutput(new java.io.File("/dev/full"))
+                    .redirectError(errFile.toFile());
             Process p = full.start();
             try {
-                String err = readAll(p.getErrorStream());
-                assertEquals(Readings.CANNOT_WRITE, p.waitFor(), String.join(" ", args) + ": " + err);
+                assertTrue(p.waitFor(60, TimeUnit.SECONDS), String.join(" ", args) + ": still running");
+                String err = new String(Files.readAllBytes(errFile), StandardCharsets.UTF_8);
+                assertEquals(Readings.CANNOT_WRITE, p.exitValue(), String.join(" ", args) + ": " + err);
                 assertTrue(err.contains("hostgauge: cannot write to standard output"), err);
             } finally {
                 p.destroyForcibly();
@@ -173,9 +196,14 @@ class ReadingsTest {
     }
 
     private static ProcessBuilder jar(String[] args) {
+        return jar(new String[0], args);
+    }
+
+    private static ProcessBuilder jar(String[] options, String[] args) {
         String javaBin = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
         java.util.List<String> command = new java.util.ArrayList<>();
         command.add(javaBin);
+        command.addAll(java.util.Arrays.asList(options));
         command.add("-jar");
         command.add(System.getProperty("hostgauge.jar"));
         command.addAll(java.util.Arrays.asList(args));
