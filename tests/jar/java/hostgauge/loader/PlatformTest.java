@@ -192,7 +192,10 @@ class PlatformTest {
             assertEquals("hostgauge.Readings", main.getValue("Main-Class"));
             assertEquals("Apache-2.0", main.getValue("Bundle-License"));
             assertEquals("true", main.getValue("Multi-Release"));
-            assertEquals(main.getValue("Implementation-Version"), main.getValue("Bundle-Version"));
+            // OSGi's form of the same version: a development version's "-SNAPSHOT" as a qualifier.
+            String bundleVersion = main.getValue("Bundle-Version");
+            assertEquals(main.getValue("Implementation-Version").replace('-', '.'), bundleVersion);
+            assertTrue(bundleVersion.matches("[0-9]+\\.[0-9]+\\.[0-9]+(\\.[A-Za-z0-9_-]+)?"), bundleVersion);
             assertEquals("org.hostgauge.hostgauge", main.getValue("Bundle-SymbolicName"));
             assertEquals("osgi.ee;filter:=\"(&(osgi.ee=JavaSE)(version>=1.8))\";resolution:=optional",
                     main.getValue("Require-Capability"));
