@@ -21,13 +21,21 @@ import org.junit.jupiter.api.io.TempDir;
  * Which folder a JVM's copy goes to, for every kind of java.io.tmpdir, $XDG_RUNTIME_DIR and home
  * directory: the first that can serve, each failure being that folder's reason and never the end
  * of the chain. Each row is a JVM of its own in the C locale, where a path with an "ä" cannot be
- * made.
+ * made. This test's own JVM may be in such a locale too: a shell makes those folders, and puts the
+ * "ä" into the row's arguments and environment in place of {@link #UNENCODABLE}.
  */
 @Tag("loader")
 class FolderChoiceTest {
     private static final String[] TMP = {"safe", "unsafe", "missing", "unencodable"};
     private static final String[] RUNTIME = {"unset", "unsafe", "unencodable", "relative", "safe"};
     private static final String[] HOME = {"good", "missing"};
+    /** Stands for "ä" (UTF-8 C3 A4) in the names that the shell below makes. */
+    private static final String UNENCODABLE = "%U";
+    /** Runs its arguments with UNENCODABLE as "ä" in each, and in $XDG_RUNTIME_DIR. */
+    private static final String WITH_UNENCODABLE = "u=$(printf '\\303\\244'); n=$#; i=0\n"
+            + "while [ $i -lt $n ]; do a=$1; shift; set -- \"$@\" \"$(printf %s \"$a\" | sed \"s/%U/$u/g\")\"; i=$((i + 1)); done\n"
+            + "[ -z \"${XDG_RUNTIME_DIR+x}\" ] || export XDG_RUNTIME_DIR=\"$(printf %s \"$XDG_RUNTIME_DIR\" | sed \"s/%U/$u/g\")\"\n"
+            + "exec \"$@\"";
 
     private static Path folder(Path p, String mode) throws IOException {
         Files.createDirectories(p);
@@ -44,15 +52,18 @@ class FolderChoiceTest {
             for (String runtimeKind : RUNTIME) {
                 for (String homeKind : HOME) {
                     Path base = folder(work.toRealPath().resolve("row" + row++), "rwx------");
-                    Path tmp = base.resolve(tmpKind.equals("unencodable") ? "tmp-\u00e4" : "tmp");
-                    if (tmpKind.equals("safe") || tmpKind.equals("unencodable")) folder(tmp, "rwx------");
+                    Path tmp = base.resolve(tmpKind.equals("unencodable") ? "tmp-" + UNENCODABLE : "tmp");
+                    if (tmpKind.equals("safe")) folder(tmp, "rwx------");
                     if (tmpKind.equals("unsafe")) folder(tmp, "rwxrwxrwx");
-                    Path runtime = base.resolve(runtimeKind.equals("unencodable") ? "run-\u00e4" : "run");
-                    if (!runtimeKind.equals("unset")) folder(runtime, runtimeKind.equals("unsafe") ? "rwxrwxrwx" : "rwx------");
+                    if (tmpKind.equals("unencodable")) unencodableFolder(tmp);
+                    Path runtime = base.resolve(runtimeKind.equals("unencodable") ? "run-" + UNENCODABLE : "run");
+                    if (runtimeKind.equals("unencodable")) unencodableFolder(runtime);
+                    else if (!runtimeKind.equals("unset")) folder(runtime, runtimeKind.equals("unsafe") ? "rwxrwxrwx" : "rwx------");
                     Path home = base.resolve("home");
                     if (homeKind.equals("good")) folder(home, "rwxr-xr-x");
 
-                    ProcessBuilder pb = new ProcessBuilder(java, "-Djava.io.tmpdir=" + tmp, "-Duser.home=" + home);
+                    ProcessBuilder pb = new ProcessBuilder("sh", "-c", WITH_UNENCODABLE, "sh",
+                            java, "-Djava.io.tmpdir=" + tmp, "-Duser.home=" + home);
                     if (feature() >= 24) pb.command().add("--enable-native-access=ALL-UNNAMED");
                     pb.command().addAll(Arrays.asList("-cp", classPath(), "hostgauge.loader.WhereLoaded"));
                     Map<String, String> env = pb.environment();
@@ -84,6 +95,13 @@ class FolderChoiceTest {
                 }
             }
         }
+    }
+
+    /** A folder of mode 0700 whose name has "ä" for UNENCODABLE, made by the shell. */
+    private static void unencodableFolder(Path p) throws Exception {
+        Process mkdir = new ProcessBuilder("sh", "-c", WITH_UNENCODABLE, "sh", "mkdir", "-m", "700", p.toString())
+                .inheritIO().start();
+        assertEquals(0, mkdir.waitFor(), "mkdir " + p);
     }
 
     /** This JVM's feature release: 8 for "1.8.0_504", 17 for "17.0.21". */

@@ -2,6 +2,7 @@ package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import Vellaroska.GestoreNative;
@@ -151,7 +152,10 @@ class LoadRoutesTest {
     void aReadOnlyFolderIsAClearError() throws Exception {
         String message = JarTesting.loadError();
         String dir = System.getProperty(NativeLoader.TMPDIR_PROPERTY);
-        assertTrue(message.contains(dir + "/" + JarTesting.ownFolderName() + ": Read-only file system"), message);
+        // The system's words for it, in the JVM's locale ("Read-only file system" in English).
+        String readOnly = assertThrows(java.nio.file.FileSystemException.class,
+                () -> Files.createDirectory(Paths.get(dir, "probe"))).getReason();
+        assertTrue(message.contains(dir + "/" + JarTesting.ownFolderName() + ": " + readOnly), message);
         assertTrue(message.contains("-Dhostgauge.tmpdir=<folder>"), message);
     }
 
