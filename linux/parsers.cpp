@@ -52,21 +52,25 @@ void cpuLineHandler(const char* line, void* cpuScan) {
     if (!startsWithDecimal(line)) return;  // no number: adds nothing
     char* end = nullptr;
     const float value = strtof_l(line, &end, scan->c_locale);
-    // Past a float's range (inf) is no figure either.
-    if (end == line || !std::isfinite(value)) return;
+    // Past a float's range (inf) is no figure either, nor a share below nothing, which no
+    // listing prints: it would add to the sum, or stand for the failure value alone.
+    if (end == line || !std::isfinite(value) || value < 0.0f) return;
     scan->sum = scan->sum + value;
 }
 
 void memLineHandler(const char* line, void* memScan) {
     if (strncmp(line, "Total:", 6) != 0) return;
     MemScan* scan = static_cast<MemScan*>(memScan);
-    MemCounter* const targets[] = {scan->total, scan->used, scan->free};
+    // All three figures or none: a line that breaks off is no totals line, and the counters keep
+    // what they held.
+    MemCounter values[3];
     const char* cursor = line + 6;
-    for (MemCounter* target : targets) {
-        MemCounter value;
+    for (MemCounter& value : values) {
         if (!scanCounter(&cursor, &value)) return;
-        *target = value;
     }
+    *scan->total = values[0];
+    *scan->used = values[1];
+    *scan->free = values[2];
 }
 
 }  // namespace hostgauge

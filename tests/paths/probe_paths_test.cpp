@@ -48,10 +48,10 @@ const MemCase kMemCases[] = {
     {"free-sample", {300, 120, 180}},
     {"free-no-total", {0, 0, 0}},
     {"free-two-totals", {4000, 1000, 3000}},
-    {"free-two-numbers", {500, 250, 0}},
+    {"free-two-numbers", {0, 0, 0}},  // a totals line that breaks off stores nothing
     {"empty", {0, 0, 0}},
     {"not-executable", {0, 0, 0}},
-    {"free-binary", {7, 0, 0}},
+    {"free-binary", {0, 0, 0}},
     {"free-long-line", {100, 200, 300}},
     {"free-many-digits",
      {std::numeric_limits<MemCounter>::max(), std::numeric_limits<MemCounter>::min(), 123}},

@@ -49,7 +49,11 @@ TEST(CpuLineHandler, SumsTheLeadingNumbers) {
         {"a line without a number adds nothing", {"%CPU", "  1.5", "", "   ", "x 7"}, 1.5f},
         {"text after the number is ignored", {"%CPU", "12.5 abc", "2.5%"}, 15.0f},
         {"whole numbers", {"%CPU", "3", "4"}, 7.0f},
-        {"a point first", {"%CPU", " .5", "-.25"}, 0.25f},
+        {"a point first", {"%CPU", " .5", "+.25"}, 0.75f},
+        // A share below nothing, which no ps prints, adds nothing: alone it would read as the
+        // failure value.
+        {"negative figures", {"%CPU", "  2.5", " -1.0", "-.25", "-0.0"}, 2.5f},
+        {"a negative figure alone", {"%CPU", " -1.0"}, 0.0f},
         // Words and notations that strtof takes but no listing prints, and figures past a
         // float's range: no figure, adding nothing.
         {"not a number, infinities", {"%CPU", "1", "nan", " -nan", "inf", "-infinity", "NAN(1)"}, 1.0f},
@@ -95,8 +99,12 @@ TEST(MemLineHandler, StoresTheTotalsLine) {
         {"carriage returns and tabs are blanks", {"Total:\r300\t120\r\n180"}, {300, 120, 180}},
         {"German heading stores nothing", {"Gesamt: 1 2 3"}, {7, 8, 9}},
         {"no totals line", {"Mem: 1 2 3", "Swap: 4 5 6"}, {7, 8, 9}},
-        {"two numbers leave free", {"Total: 300 120"}, {300, 120, 9}},
-        {"a mismatch stops the line", {"Total: 12abc 5 6"}, {12, 8, 9}},
+        // A line that breaks off before its third figure is no totals line.
+        {"two numbers store nothing", {"Total: 300 120"}, {7, 8, 9}},
+        {"a mismatch stores nothing", {"Total: 12abc 5 6"}, {7, 8, 9}},
+        {"a thousands separator stores nothing", {"Total: 1,234 5 6"}, {7, 8, 9}},
+        {"a figure cut off by the line's end stores nothing", {"Total: " + std::string(200, '9')}, {7, 8, 9}},
+        {"a broken line after a whole one keeps the whole one", {"Total: 1 2 3", "Total: 4 5"}, {1, 2, 3}},
         {"a lone sign is no number", {"Total: - 5 6"}, {7, 8, 9}},
         {"the later totals line wins", {"Total: 1 2 3", "Total: 300 120 180"}, {300, 120, 180}},
         {"signs", {"Total: +300 -120 -0"}, {300, -120, 0}},
