@@ -70,6 +70,9 @@ hostgauge_jvm_test(forced_library_not_a_library ${suite}
 hostgauge_jvm_test(unknown_arch ${suite} OPTIONS -Dos.arch=sparcv9)
 hostgauge_jvm_test(unknown_arch_library_path ${suite}
     OPTIONS -Dos.arch=sparcv9 -Djava.library.path=${own_native})
+# Redeploys of an application that takes the system's native from java.library.path.
+hostgauge_jvm_test(library_path_redeploy ${suite}
+    OPTIONS -Dos.arch=sparcv9 -Djava.library.path=${own_native})
 # A bundled native that the JVM cannot load: here the x86-64 JVM told it is "arm" (whose own
 # header says it is no soft-float ARM JVM).
 hostgauge_jvm_test(unloadable_native ${suite}

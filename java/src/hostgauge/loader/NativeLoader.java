@@ -18,8 +18,9 @@ import java.util.WeakHashMap;
  * Loads the hostgauge native library once for each class loader of a contract class. In turn:
  * the file named by the system property {@code hostgauge.library} (that file alone); else the
  * native bundled in the jar for this JVM's platform, through a private copy; else
- * {@code System.loadLibrary("hostgauge")} from {@code java.library.path}. Prints nothing and
- * starts no thread.
+ * {@code System.loadLibrary("hostgauge")} from {@code java.library.path}. A class loader after
+ * the first in a JVM gets a private copy of a named file, or of the file found on the library
+ * path, since the JDK loads a file into one class loader only. Prints nothing and starts no thread.
  *
  * <p>A copy is written only into a folder that the loader made for this user, under a name never
  * used before, and deleted once loaded; docs/loader.md of the source tree says where and why.
@@ -144,7 +145,7 @@ public final class NativeLoader {
         }
 
         try {
-            systemLoad(false, Platforms.LIBRARY);
+            loadFromLibraryPath();
             return null;
         } catch (Exception | LinkageError e) {
             attempts().libraryPathFailed(e);
@@ -186,9 +187,41 @@ public final class NativeLoader {
         try {
             systemLoad(true, path);
         } catch (UnsatisfiedLinkError e) {
-            if (!String.valueOf(e.getMessage()).contains("already loaded in another classloader")) throw e;
+            if (!loadedElsewhere(e)) throw e;
             loadCopy(Platforms.readFile(new File(path)));
         }
+    }
+
+    /**
+     * System.loadLibrary; a class loader after the first in this JVM (a web application
+     * redeployed with the system's native) gets a copy of the file that the JDK found, as for a
+     * named file.
+     */
+    private void loadFromLibraryPath() throws IOException {
+        try {
+            systemLoad(false, Platforms.LIBRARY);
+        } catch (UnsatisfiedLinkError e) {
+            File found = loadedElsewhere(e) ? onLibraryPath() : null;
+            if (found == null) throw e;
+            loadCopy(Platforms.readFile(found));
+        }
+    }
+
+    /** The JDK's refusal of a file that another class loader has. */
+    private static boolean loadedElsewhere(UnsatisfiedLinkError e) {
+        return String.valueOf(e.getMessage()).contains("already loaded in another classloader");
+    }
+
+    /** The library file where System.loadLibrary looks, in its order; null where there is none. */
+    private static File onLibraryPath() {
+        String name = System.mapLibraryName(Platforms.LIBRARY);
+        for (String property : new String[] {"sun.boot.library.path", "java.library.path"}) {
+            for (String dir : System.getProperty(property, "").split(File.pathSeparator)) {
+                File f = new File(dir, name);
+                if (!dir.isEmpty() && f.isFile()) return f.getAbsoluteFile();
+            }
+        }
+        return null;
     }
 
     /**
