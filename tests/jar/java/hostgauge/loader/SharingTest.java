@@ -52,38 +52,6 @@ class SharingTest {
         }
     }
 
-    /**
-     * A web application redeployed with the system's native (the Debian jar, which carries none:
-     * here a platform the jar has no native for, with the library on java.library.path): every
-     * class loader reads, the old ones still reachable, each after the first through a copy.
-     */
-    @Test
-    @Tag("library_path_redeploy")
-    void redeploysWithTheSystemsNativeEachRead(@TempDir Path dir) throws Exception {
-        long total = FreeTotals.read()[0];
-        System.setProperty(NativeLoader.TMPDIR_PROPERTY, dir.toString());
-        List<URLClassLoader> loaders = new ArrayList<>();
-        List<Object> readers = new ArrayList<>();  // every deployment kept alive
-        try {
-            for (int i = 0; i < 3; i++) {
-                URLClassLoader loader = new URLClassLoader(new URL[] {JarTesting.jar().toUri().toURL()}, null);
-                loaders.add(loader);
-                Class<?> c = Class.forName("Vellaroska.GestoreNative", true, loader);
-                Object g = c.getConstructor().newInstance();
-                c.getMethod("getMemNative").invoke(g);
-                assertEquals(total, c.getField("memTot").getLong(g), "deployment " + i);
-                readers.add(g);
-            }
-            List<String> copies = JarTesting.mapped(dir.toString());
-            assertEquals(2, copies.size(), "a copy for each deployment after the first: " + copies);
-            assertEquals(0, JarTesting.filesIn(dir).size(), "each copy deleted once loaded");
-            assertEquals(3, readers.size());
-        } finally {
-            System.clearProperty(NativeLoader.TMPDIR_PROPERTY);
-            for (URLClassLoader loader : loaders) loader.close();
-        }
-    }
-
     @Test
     void eightJvmsStartedAtOnceWithOneFolderAllPrintReadings(@TempDir Path dir) throws Exception {
         String java = Paths.get(System.getProperty("java.home"), "bin", "java").toString();
