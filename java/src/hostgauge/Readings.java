@@ -1,6 +1,8 @@
 package hostgauge;
 
 import Vellaroska.GestoreNative;
+import hostgauge.loader.NativeLoader;
+import java.io.File;
 import java.io.IOException;
 import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
@@ -24,15 +26,18 @@ public final class Readings {
     /** The help, naming the jar as it was run. */
     static String usage(String jar) {
         return "Usage: java -jar " + jar + " [--watch] [--interval SECONDS]\n"
+                + "       java -jar " + jar + " --extract FOLDER\n"
                 + "Prints three readings of this machine's processor and memory load, and what they mean.\n"
                 + "  --watch             keep printing readings until interrupted, or until the reader has gone\n"
                 + "  --interval SECONDS  the time between readings (default 1; decimals allowed)\n"
+                + "  --extract FOLDER    write this machine's native into FOLDER and print its path, for\n"
+                + "                      -Dhostgauge.library=<file> where no folder can hold a copy\n"
                 + "  --version           print the version and exit\n"
                 + "  -h, --help          print this help and exit\n"
                 + "  --                  end of the options\n"
                 + "Exit status: 0 when every reading was taken, " + NO_READING + " when one could not be"
-                + " (the figures then say -1 or 0), " + BAD_ARGUMENTS + " for a wrong argument, "
-                + CANNOT_WRITE + " when standard output could not be written. A reader that has gone"
+                + " (the figures then say -1 or 0) or the native could not be extracted, "
+                + BAD_ARGUMENTS + " for a wrong argument, " + CANNOT_WRITE + " when standard output could not be written. A reader that has gone"
                 + " (a pipe into head) ends any mode quietly, with the status of the readings taken.\n";
     }
 
@@ -54,6 +59,8 @@ public final class Readings {
         boolean version;
         boolean watch;
         long intervalMillis = 1000;
+        /** The folder to write the native into, or null. */
+        String extract;
     }
 
     /** The options, or IllegalArgumentException saying, in one line, what is wrong. */
@@ -72,6 +79,11 @@ public final class Readings {
                 o.version = true;
             } else if (a.equals("--watch")) {
                 o.watch = true;
+            } else if (a.equals("--extract") || a.startsWith("--extract=")) {
+                String value = a.startsWith("--extract=") ? a.substring("--extract=".length())
+                        : i + 1 < args.length ? args[++i] : null;
+                if (value == null || value.isEmpty()) throw new IllegalArgumentException("--extract needs a folder");
+                o.extract = value;
             } else if (a.equals("--interval") || a.startsWith("--interval=")) {
                 String value = a.startsWith("--interval=") ? a.substring("--interval=".length())
                         : i + 1 < args.length ? args[++i] : null;
@@ -125,6 +137,15 @@ public final class Readings {
         }
         if (o.version) {
             System.out.println("hostgauge " + (version == null ? "(classes)" : version));
+            return written(0);
+        }
+        if (o.extract != null) {
+            try {
+                System.out.println(NativeLoader.extract(new File(o.extract)));
+            } catch (IOException e) {
+                System.err.println("hostgauge: cannot extract the native: " + e.getMessage());
+                return NO_READING;
+            }
             return written(0);
         }
         GestoreNative probe;

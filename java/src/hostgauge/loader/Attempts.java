@@ -147,13 +147,19 @@ final class Attempts {
             message += "; every folder lies under /, which belongs to uid " + rootOwner + " here (a user"
                     + " namespace that does not map root?), so none can be trusted with code: name the"
                     + " library with -D" + Platforms.LIBRARY_PROPERTY + "=<file>, or put it on"
-                    + " java.library.path";
+                    + " java.library.path" + EXTRACT;
         } else {
             message += "; name a folder of your own that only you (or root) can write, and every folder"
-                    + " above it, with " + flag(Platforms.TMPDIR_PROPERTY);
+                    + " above it, with " + flag(Platforms.TMPDIR_PROPERTY) + "; or, where none can be had (a"
+                    + " container whose volumes others may write, or mounted noexec), name the library"
+                    + " with -D" + Platforms.LIBRARY_PROPERTY + "=<file>" + EXTRACT;
         }
         return new IOException(message);
     }
+
+    /** Where the file for hostgauge.library comes from. */
+    private static final String EXTRACT = " (java -jar hostgauge.jar --extract <folder> writes this"
+            + " machine's native there, as an image is built)";
 
     /** This process runs as the overflow uid: no folder can be trusted. */
     static IOException unmappedUid(long uid) {
@@ -161,7 +167,7 @@ final class Attempts {
                 + " mapped in its user namespace, or is mapped onto that one), as which every owner that"
                 + " the namespace does not map reads too, so no folder can be told to be this user's and"
                 + " none can be trusted with code: name the library with -D" + Platforms.LIBRARY_PROPERTY
-                + "=<file>, or put it on java.library.path");
+                + "=<file>, or put it on java.library.path" + EXTRACT);
     }
 
     static IOException cannotWrite(Path dir, IOException e) {

@@ -36,6 +36,42 @@ public final class NativeLoader {
     /** The folder in which the loader makes its own folder for copies, instead of java.io.tmpdir. */
     public static final String TMPDIR_PROPERTY = Platforms.TMPDIR_PROPERTY;
 
+    /**
+     * Writes the jar's native for this JVM's platform into {@code folder} under the name that
+     * the platform's JVMs load ({@code libhostgauge.so}, {@code hostgauge.dll}), readable by
+     * every user: for a JVM that then names it with {@code -Dhostgauge.library=<file>} or finds it
+     * on {@code java.library.path}, where no folder of its system can hold a copy (a container
+     * image taken out of the jar once, as it is built). A file of that name is replaced whole.
+     *
+     * @param folder an existing folder
+     * @return the file written
+     * @throws IOException where the jar has no native for this platform or the file cannot be
+     *     written, saying which
+     */
+    public static File extract(File folder) throws IOException {
+        String platform = Platforms.running(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
+        if (!Platforms.BUNDLED.contains(platform)) {
+            throw new IOException("this jar has no native for " + platform + " (os.name \""
+                    + System.getProperty("os.name") + "\", os.arch \"" + System.getProperty("os.arch") + "\")");
+        }
+        String name = Platforms.libraryFile(platform);
+        byte[] bytes = Platforms.readResource("hostgauge/loader/" + platform + "/" + name);
+        if (!folder.isDirectory()) throw new IOException(folder + " is not a folder");
+        // Written beside, then renamed over the name: a JVM never maps half a library.
+        File target = new File(folder, name).getAbsoluteFile();
+        File part = File.createTempFile("." + name + "-", ".part", folder);
+        try {
+            try (OutputStream out = new FileOutputStream(part)) {
+                out.write(bytes);
+            }
+            part.setReadable(true, false);
+            if (!part.renameTo(target)) throw new IOException("cannot rename " + part + " to " + target);
+        } finally {
+            part.delete();
+        }
+        return target;
+    }
+
     /** The class loaders whose contract classes have the library (a native binds to one). */
     private static final Map<ClassLoader, Boolean> LOADED = new WeakHashMap<>();
 

@@ -77,7 +77,10 @@ class ReadingsTest {
             {"--interval 0", "not 0"}, {"--interval -1", "not -1"}, {"--interval NaN", "not NaN"},
             {"--interval 1e3", "not 1e3"}, {"--interval 90000", "not 90000"}, {"--interval=", "not "},
             {"-- --watch", "unknown argument: --watch"}, {"-- x", "unknown argument: x"},
+            {"--extract", "--extract needs a folder"}, {"--extract=", "--extract needs a folder"},
         };
+        assertEquals("/opt/natives", Readings.parse(new String[] {"--extract", "/opt/natives"}).extract);
+        assertEquals("n", Readings.parse(new String[] {"--extract=n"}).extract);
         for (String[] c : bad) {
             IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
                     () -> Readings.parse(c[0].split(" ")), c[0]);
@@ -131,6 +134,48 @@ class ReadingsTest {
         }
         assertEquals(Readings.usage(Paths.get(System.getProperty("hostgauge.jar")).getFileName().toString()),
                 readAll(jar(new String[] {"--help"}).start().getInputStream()));
+    }
+
+    /**
+     * --extract, as an image is built: this machine's native, the jar's own bytes, readable by
+     * every user, its path the whole output; a machine the jar has no native for, or no such
+     * folder, is a failure that says so.
+     */
+    @Test
+    void theCommandLineExtractsTheNative(@TempDir Path dir) throws Exception {
+        Process p = jar(new String[] {"--extract", dir.toString()}).start();
+        String out = readAll(p.getInputStream());
+        String err = readAll(p.getErrorStream());
+        assertEquals(0, p.waitFor(), out + err);
+        assertEquals("", err);
+        Path file = dir.resolve("libhostgauge.so");
+        assertEquals(file + "\n", out);
+        byte[] bundled;
+        try (java.util.jar.JarFile jar = new java.util.jar.JarFile(System.getProperty("hostgauge.jar"))) {
+            java.util.zip.ZipEntry e = jar.getEntry("hostgauge/loader/linux-"
+                    + (System.getProperty("os.arch").equals("amd64") ? "x86_64" : "x86") + "/libhostgauge.so");
+            bundled = readBytes(jar.getInputStream(e));
+        }
+        assertTrue(java.util.Arrays.equals(bundled, Files.readAllBytes(file)), "the jar's own native");
+        assertTrue(java.nio.file.attribute.PosixFilePermissions.toString(Files.getPosixFilePermissions(file))
+                .startsWith("rw-r--r--"), "readable by every user");
+        assertEquals(1, Files.list(dir).count(), "nothing but the native left");
+
+        Object[][] failures = {
+            // JVM options | folder | standard error starts with
+            {new String[] {"-Dos.arch=sparcv9"}, dir.toString(),
+                "hostgauge: cannot extract the native: this jar has no native for linux-sparcv9"},
+            {new String[0], dir.resolve("absent").toString(),
+                "hostgauge: cannot extract the native: " + dir.resolve("absent") + " is not a folder"},
+        };
+        for (Object[] c : failures) {
+            Process f = jar((String[]) c[0], new String[] {"--extract", (String) c[1]}).start();
+            String fout = readAll(f.getInputStream());
+            String ferr = readAll(f.getErrorStream());
+            assertEquals(Readings.NO_READING, f.waitFor(), fout + ferr);
+            assertEquals("", fout);
+            assertTrue(ferr.startsWith((String) c[2]), ferr);
+        }
     }
 
     /**
@@ -208,6 +253,13 @@ class ReadingsTest {
         command.add(System.getProperty("hostgauge.jar"));
         command.addAll(java.util.Arrays.asList(args));
         return new ProcessBuilder(command);
+    }
+
+    private static byte[] readBytes(InputStream in) throws IOException {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        byte[] buf = new byte[4096];
+        for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
+        return out.toByteArray();
     }
 
     private static String readAll(InputStream in) throws IOException {

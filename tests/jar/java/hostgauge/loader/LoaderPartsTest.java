@@ -145,7 +145,11 @@ class LoaderPartsTest {
             String message = Attempts.noFolder("r", c[0], c[1]).getMessage();
             boolean rootless = message.contains("a user namespace that does not map root?");
             assertEquals(c[2] == 1, rootless, message);
-            assertEquals(!rootless, message.endsWith("with -Dhostgauge.tmpdir=<folder>"), message);
+            assertEquals(!rootless, message.contains("with -Dhostgauge.tmpdir=<folder>; or,"), message);
+            // Either way the route that needs no folder, and how to get its file.
+            assertTrue(message.contains("-Dhostgauge.library=<file>"), message);
+            assertTrue(message.endsWith("(java -jar hostgauge.jar --extract <folder> writes this machine's"
+                    + " native there, as an image is built)"), message);
         }
     }
 
