@@ -14,6 +14,11 @@ hostgauge_add_test(debian_autopkgtest_bookworm 600
 # One at a time in the root they share: the package check installs into it.
 set_tests_properties(debian_packages debian_autopkgtest_bookworm PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED debian_root RESOURCE_LOCK debian-bookworm-packages)
+# The jar in a pod as Kubernetes makes one, in that root (read-only, and so locked with the
+# checks that install into it): refused in an emptyDir, read through the extracted native.
+hostgauge_add_test(jar_pod 120 ${scripts}/check-pod ${debian_root} ${jar})
+set_tests_properties(jar_pod PROPERTIES SKIP_RETURN_CODE 77
+    FIXTURES_REQUIRED debian_root RESOURCE_LOCK debian-bookworm-packages)
 # And on Debian 13 and unstable (their JVMs, their Maven), in a root of each that holds what
 # debian/tests/control asks for but the packages themselves, so that a run fetches only indexes.
 file(STRINGS ${CMAKE_SOURCE_DIR}/debian/tests/control test_depends REGEX "^(Depends:| )")
