@@ -184,7 +184,7 @@ final class Folders {
                 throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
             }
             try {
-                made(Files.createDirectory(real, ownerOnly(true)));
+                made(Files.createDirectory(real, ownerOnly()));
             } catch (IOException e) {
                 if (!Files.isDirectory(real)) throw e;  // else made meanwhile: checked below
             }
@@ -297,7 +297,7 @@ final class Folders {
         if (mounted != null) return mounted;
         if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
             try {
-                Files.createDirectory(dir, ownerOnly(true));
+                Files.createDirectory(dir, ownerOnly());
             } catch (IOException e) {
                 // Made just now by another JVM, or by someone else, or there but not to be
                 // examined: checked below.
@@ -344,13 +344,13 @@ final class Folders {
                 // Another user's mount at the name is taken, and not looked at.
                 if (foreignMount(mounts, dir.toString(), uid) != null) continue;
                 try {
-                    return made(Files.createDirectory(dir, ownerOnly(true)));
+                    return made(Files.createDirectory(dir, ownerOnly()));
                 } catch (IOException e) {
                     if (!(e instanceof FileAlreadyExistsException)) throw e;
                 }
             }
             // The JDK's secure temporary folder: a random name, made owner-only.
-            return made(Files.createTempDirectory(parent, own + "-", ownerOnly(true)));
+            return made(Files.createTempDirectory(parent, own + "-", ownerOnly()));
         } catch (IOException e) {
             throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
         }
@@ -537,11 +537,11 @@ final class Folders {
         return noexec;
     }
 
-    FileAttribute<?>[] ownerOnly(boolean folder) {
+    /** A folder's mode at its making: the owner's alone (the umask may still take some). */
+    FileAttribute<?>[] ownerOnly() {
         if (windows) return new FileAttribute<?>[0];
         return new FileAttribute<?>[] {
-            PosixFilePermissions.asFileAttribute(
-                    PosixFilePermissions.fromString(folder ? "rwx------" : "rw-------"))
+            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"))
         };
     }
 
