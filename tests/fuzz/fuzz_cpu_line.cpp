@@ -1,5 +1,5 @@
 // The process-listing handler over arbitrary lines: a line adds its leading number, when that is
-// written in decimals (no hexadecimal, no "nan" or "inf") and finite, or nothing.
+// written in decimals (no hexadecimal, no "nan" or "inf"), finite and not below 0, or nothing.
 #include <locale.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float value = strtof_l(line.c_str(), &end, c);
     const std::string taken(line.c_str(), static_cast<size_t>(end - line.c_str()));
     const bool decimal = taken.find_first_of("xXnNiI") == std::string::npos;
-    const float expected = end != line.c_str() && decimal && std::isfinite(value) ? 1.0f + value : 1.0f;
+    const bool figure = end != line.c_str() && decimal && std::isfinite(value) && !(value < 0.0f);
+    const float expected = figure ? 1.0f + value : 1.0f;
     if (!(scan.sum == expected || (std::isinf(scan.sum) && std::isinf(expected)))) __builtin_trap();
     return 0;
 }

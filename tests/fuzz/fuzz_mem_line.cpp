@@ -1,6 +1,6 @@
-// The memory-listing handler over arbitrary lines: only a "Total:" line stores, figures are stored
-// in order, and each is what strtol, which saturates to the range of long, reads from the same
-// place.
+// The memory-listing handler over arbitrary lines: only a "Total:" line with three figures stores,
+// all three, each what strtol, which saturates to the range of long, reads from the same place;
+// any other line stores nothing.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -16,16 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemCounter counters[3] = {sentinel, sentinel, sentinel};
     hostgauge::MemScan scan{&counters[0], &counters[1], &counters[2]};
     hostgauge::memLineHandler(line.c_str(), &scan);
-    const bool totals = strncmp(line.c_str(), "Total:", 6) == 0;
-    const char* cursor = line.c_str() + (totals ? 6 : 0);
-    bool stopped = !totals;
-    for (MemCounter c : counters) {
+    bool whole = strncmp(line.c_str(), "Total:", 6) == 0;
+    const char* cursor = line.c_str() + 6;
+    long model[3] = {0, 0, 0};
+    for (int i = 0; whole && i < 3; ++i) {
         char* end = nullptr;
-        const long model = stopped ? 0 : strtol(cursor, &end, 10);
-        if (!stopped && end == cursor) stopped = true;
-        // Once a figure is left, so are the rest; each stored one is the model's.
-        if (stopped ? c != sentinel : c != model) __builtin_trap();
-        if (!stopped) cursor = end;
+        model[i] = strtol(cursor, &end, 10);
+        whole = end != cursor;
+        cursor = end;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (whole ? counters[i] != model[i] : counters[i] != sentinel) __builtin_trap();
     }
     return 0;
 }
