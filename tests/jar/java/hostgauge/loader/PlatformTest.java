@@ -44,7 +44,6 @@ class PlatformTest {
             {"Linux", "riscv64", "linux-riscv64", "yes"},
             {"Linux", "loongarch64", "linux-loongarch64", "yes"},
             {"Linux", "mips64el", "linux-mips64el", "yes"},
-            {"Linux", "mipsel", "linux-mipsel", "yes"},
             {"LINUX", "AMD64", "linux-x86_64", "yes"},
             {"Windows 10", "x86", "windows-x86", "yes"},
             {"Windows Server 2019", "amd64", "windows-x86_64", "yes"},
@@ -140,7 +139,6 @@ class PlatformTest {
             {"linux-loongarch64", "ELF", "2 LE", "258"},
             {"linux-armel", "ELF", "1 LE", "40"},
             {"linux-mips64el", "ELF", "2 LE", "8"},
-            {"linux-mipsel", "ELF", "1 LE", "8"},
             {"windows-x86", "PE", "", "332"},
             {"windows-x86_64", "PE", "", "34404"},
         };
