@@ -19,24 +19,18 @@ set_tests_properties(debian_packages debian_autopkgtest_bookworm PROPERTIES SKIP
 hostgauge_add_test(jar_pod 120 ${scripts}/check-pod ${debian_root} ${jar})
 set_tests_properties(jar_pod PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED debian_root RESOURCE_LOCK debian-bookworm-packages)
-# And on Debian 13 and unstable (their JVMs, their Maven), in a root of each that holds what
-# debian/tests/control asks for but the packages themselves, so that a run fetches only indexes.
-file(STRINGS ${CMAKE_SOURCE_DIR}/debian/tests/control test_depends REGEX "^(Depends:| )")
-string(REGEX REPLACE "Depends:|,|;" " " test_depends "${test_depends}")
-string(REGEX REPLACE "[ ]+" ";" test_depends "${test_depends}")
-list(FILTER test_depends EXCLUDE REGEX "^(libhostgauge-.*|)$")
-list(REMOVE_DUPLICATES test_depends)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/debian/tests/control)
-foreach(suite trixie sid)
-    set(root ${HOSTGAUGE_ROOTS}/debian-${suite}-autopkgtest)
-    add_test(NAME autopkgtest_root_${suite}
-        COMMAND ${scripts}/time-limit 900 ${scripts}/make-root ${root} ${suite} amd64 ${test_depends})
-    set_tests_properties(autopkgtest_root_${suite} PROPERTIES FIXTURES_SETUP autopkgtest_${suite} TIMEOUT 930
-        SKIP_RETURN_CODE 77)
+# And on Debian 13 and unstable (their JVMs, their Maven), in a throwaway copy of a root that the
+# other tests make anyway: the JVM matrix's Debian 13 root, and unstable's Maven root, which holds
+# what debian/tests/control asks for but the packages themselves.
+foreach(entry trixie|${HOSTGAUGE_ROOTS}/debian-trixie|matrix_trixie sid|${HOSTGAUGE_ROOTS}/debian-sid-maven|maven_root_sid)
+    string(REPLACE "|" ";" entry ${entry})
+    list(GET entry 0 suite)
+    list(GET entry 1 root)
+    list(GET entry 2 fixture)
     hostgauge_add_test(debian_autopkgtest_${suite} 600
         ${scripts}/check-autopkgtest ${dist}/debian ${root} ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest-${suite})
     set_tests_properties(debian_autopkgtest_${suite} PROPERTIES SKIP_RETURN_CODE 77
-        FIXTURES_REQUIRED autopkgtest_${suite})
+        FIXTURES_REQUIRED ${fixture})
 endforeach()
 
 # The native packages that an amd64 root of another release builds (the platform table's deb
