@@ -37,8 +37,9 @@ public final class Readings {
                 + "  --                  end of the options\n"
                 + "Exit status: 0 when every reading was taken, " + NO_READING + " when one could not be"
                 + " (the figures then say -1 or 0) or the native could not be extracted, "
-                + BAD_ARGUMENTS + " for a wrong argument, " + CANNOT_WRITE + " when standard output could not be written. A reader that has gone"
-                + " (a pipe into head) ends any mode quietly, with the status of the readings taken.\n";
+                + BAD_ARGUMENTS + " for a wrong argument, " + CANNOT_WRITE + " when standard output could"
+                + " not be written. A reader that has gone (a pipe into head) ends any mode quietly, with"
+                + " the status of the readings taken.\n";
     }
 
     /** The file name of the jar these classes came from, or hostgauge-<version>.jar. */
@@ -80,13 +81,13 @@ public final class Readings {
             } else if (a.equals("--watch")) {
                 o.watch = true;
             } else if (a.equals("--extract") || a.startsWith("--extract=")) {
-                String value = a.startsWith("--extract=") ? a.substring("--extract=".length())
-                        : i + 1 < args.length ? args[++i] : null;
+                String value = value(args, i, "--extract");
+                if (!a.contains("=")) i++;
                 if (value == null || value.isEmpty()) throw new IllegalArgumentException("--extract needs a folder");
                 o.extract = value;
             } else if (a.equals("--interval") || a.startsWith("--interval=")) {
-                String value = a.startsWith("--interval=") ? a.substring("--interval=".length())
-                        : i + 1 < args.length ? args[++i] : null;
+                String value = value(args, i, "--interval");
+                if (!a.contains("=")) i++;
                 if (value == null) throw new IllegalArgumentException("--interval needs a number of seconds");
                 o.intervalMillis = seconds(value);
             } else {
@@ -94,6 +95,12 @@ public final class Readings {
             }
         }
         return o;
+    }
+
+    /** The value of the option at args[i], after its "=" or as the next argument; null if none. */
+    private static String value(String[] args, int i, String option) {
+        if (args[i].startsWith(option + "=")) return args[i].substring(option.length() + 1);
+        return i + 1 < args.length ? args[i + 1] : null;
     }
 
     private static long seconds(String value) {

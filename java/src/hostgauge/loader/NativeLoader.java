@@ -54,9 +54,9 @@ public final class NativeLoader {
             throw new IOException("this jar has no native for " + platform + " (os.name \""
                     + System.getProperty("os.name") + "\", os.arch \"" + System.getProperty("os.arch") + "\")");
         }
-        String name = Platforms.libraryFile(platform);
-        byte[] bytes = Platforms.readResource("hostgauge/loader/" + platform + "/" + name);
         if (!folder.isDirectory()) throw new IOException(folder + " is not a folder");
+        byte[] bytes = Platforms.readResource(Platforms.bundledNative(platform));
+        String name = Platforms.libraryFile(platform);
         // Written beside, then renamed over the name: a JVM never maps half a library.
         File target = new File(folder, name).getAbsoluteFile();
         File part = File.createTempFile("." + name + "-", ".part", folder);
@@ -170,7 +170,7 @@ public final class NativeLoader {
         } else if (!Platforms.BUNDLED.contains(platform)) {
             attempts().add("a bundled native: the jar has none for " + platform);
         } else {
-            String resource = "hostgauge/loader/" + platform + "/" + Platforms.libraryFile(platform);
+            String resource = Platforms.bundledNative(platform);
             try {
                 loadCopy(Platforms.readResource(resource));
                 return null;

@@ -263,9 +263,6 @@ class ReadingsTest {
     }
 
     private static String readAll(InputStream in) throws IOException {
-        ByteArrayOutputStream out = new ByteArrayOutputStream();
-        byte[] buf = new byte[4096];
-        for (int n; (n = in.read(buf)) > 0; ) out.write(buf, 0, n);
-        return new String(out.toByteArray(), StandardCharsets.UTF_8);
+        return new String(readBytes(in), StandardCharsets.UTF_8);
     }
 }
