@@ -4,6 +4,8 @@ import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.charset.Charset;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystem;
 import java.nio.file.FileSystemException;
@@ -77,7 +79,7 @@ final class Folders {
     static Folders ofThisProcess(FileSystem fs) throws IOException {
         long uid = uid();
         if (unmapped(uid)) throw Attempts.unmappedUid(uid);
-        return new Folders(fs, null, uid, uid >= 0 ? mounts() : null);
+        return new Folders(fs, null, uid, uid >= 0 ? numbered(mounts(), uid) : null);
     }
 
     /**
@@ -399,12 +401,81 @@ final class Folders {
      */
     static String[] mounts() {
         try {
-            // The default charset, loaded already; the kernel escapes only space, tab, newline
-            // and backslash, and writes other bytes of a name as they are.
-            return mounts(new String(Platforms.readFile(new File("/proc/self/mountinfo"))));
+            // The kernel escapes only space, tab, newline and backslash, and writes other bytes
+            // of a name as they are: decoded as the JDK decodes the bytes of a path, so that a
+            // mount point reads as the same name in a path does, whatever the default charset.
+            return mounts(new String(Platforms.readFile(new File("/proc/self/mountinfo")), pathCharset()));
         } catch (IOException e) {
             return null;
         }
+    }
+
+    /** The charset the JDK turns path names into bytes with, loaded already. */
+    static Charset pathCharset() {
+        String name = System.getProperty("sun.jnu.encoding");
+        try {
+            if (name != null) return Charset.forName(name);
+        } catch (RuntimeException unknown) {
+            // the default, as the JDK then takes
+        }
+        return Charset.defaultCharset();
+    }
+
+    /**
+     * The table as this process's user namespace can vouch for it. The kernel writes a FUSE
+     * mount's user_id in the numbering of the namespace that mounted it, this one's or one above,
+     * and the table does not say which: a mount that names this uid is this user's only where the
+     * namespace maps the uid onto itself, so that both numberings mean the same user; elsewhere its
+     * mounter reads "?UID", nobody's. Root's (0) is root's in either.
+     */
+    static String[] numbered(String[] mounts, long uid) {
+        String mine = Long.toString(uid);
+        if (mounts == null || uid == 0 || !anyBy(mounts, mine)) return mounts;
+        String map;
+        try {
+            map = new String(Platforms.readFile(new File("/proc/self/uid_map")), StandardCharsets.ISO_8859_1);
+        } catch (IOException e) {
+            map = "";  // cannot be shown
+        }
+        return numbered(mounts, uid, map);
+    }
+
+    static String[] numbered(String[] mounts, long uid, String uidMap) {
+        if (mapsOntoItself(uidMap, uid)) return mounts;
+        String mine = Long.toString(uid);
+        String[] table = mounts.clone();
+        for (int m = 2; m < table.length; m += 3) {
+            if (table[m].equals(mine)) table[m] = "?" + mine;
+        }
+        return table;
+    }
+
+    private static boolean anyBy(String[] mounts, String by) {
+        for (int m = 2; m < mounts.length; m += 3) {
+            if (mounts[m].equals(by)) return true;
+        }
+        return false;
+    }
+
+    /** Whether a uid_map's lines (inside, outside, count) take the uid to the same number above. */
+    static boolean mapsOntoItself(String uidMap, long uid) {
+        long[] f = new long[3];
+        int n = 0;
+        boolean digits = false;
+        for (int i = 0; i <= uidMap.length(); i++) {
+            char c = i < uidMap.length() ? uidMap.charAt(i) : '\n';
+            if (c >= '0' && c <= '9' && n < 3) {
+                f[n] = digits ? f[n] * 10 + (c - '0') : c - '0';
+                digits = true;
+                continue;
+            }
+            if (digits) n++;
+            digits = false;
+            if (c != '\n') continue;
+            if (n == 3 && uid >= f[0] && uid - f[0] < f[2]) return f[0] == f[1];
+            n = 0;
+        }
+        return false;
     }
 
     static String[] mounts(String info) {
@@ -507,6 +578,8 @@ final class Folders {
             if (!foreign(by, uid) || !under(path, mounts[m]) || mountedOver(mounts, m)) continue;
             return path + " lies on a file system mounted at " + mounts[m] + (by.equals("?")
                     ? " whose mounter cannot be known (FUSE without user_id)"
+                    : by.startsWith("?") ? " by user_id=" + by.substring(1) + " of a user namespace"
+                            + " whose numbering this one's may not share"
                     : " by another user (uid " + by + ")");
         }
         return null;

@@ -10,6 +10,7 @@ import static org.junit.jupiter.api.Assumptions.assumeTrue;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.Collections;
@@ -129,6 +130,90 @@ class FolderChecksTest {
         assertEquals("/tmp/theirs/x lies on a file system mounted at /tmp/theirs by another user (uid 1001)",
                 Folders.foreignMount(MOUNTS, "/tmp/theirs/x", 0 + 1000));
         assertNull(Folders.foreignMount(null, "/tmp/theirs", 1000), "no table: mounts decide nothing");
+    }
+
+    /** Every kind of FUSE mount is one that its user_id names, the only one in a table or not. */
+    @Test
+    void everyKindOfFuseMountIsItsMounters() {
+        for (String type : new String[] {"fuse", "fuseblk", "fuse.sshfs"}) {
+            String[] alone = table("22 1 8:1 / / rw - ext4 /dev/sda1 rw",
+                    "60 22 0:60 / /tmp/theirs rw - " + type + " x rw,user_id=1001,group_id=1001");
+            assertTrue(Folders.anyForeign(alone, 1000), type);
+            String why = Folders.foreignMount(alone, "/tmp/theirs/x", 1000);
+            assertTrue(why != null && why.endsWith("by another user (uid 1001)"), type + ": " + why);
+        }
+        // A root that is noexec or another user's covers every path.
+        String[] noexec = table("22 1 8:1 / / ro,noexec - ext4 /dev/sda1 ro");
+        assertTrue(Folders.isNoexec(noexec, "/tmp/x") && Folders.isNoexec(noexec, "/"));
+        String[] theirRoot = table("22 1 0:22 / / rw - fuse.x x rw,user_id=1001,group_id=1001");
+        assertTrue(Folders.foreignMount(theirRoot, "/tmp/x", 1000) != null);
+    }
+
+    /**
+     * In a user namespace, a FUSE mount's user_id is its mounter's number in the namespace that
+     * mounted it, this one's or one above: it names this user only where the namespace maps the
+     * uid onto itself. Root's is root's in either.
+     */
+    @Test
+    void aMounterNamedInAUserNamespaceIsTheUsersOnlyWhereBothNumberingsAgree() {
+        String[] mounts = table("22 1 8:1 / / rw - ext4 /dev/sda1 rw",
+                "60 22 0:60 / /tmp/app rw - fuse.lie lie rw,user_id=62002,group_id=62002",
+                "61 22 0:61 / /tmp/roots rw - fuse.x x rw,user_id=0,group_id=0");
+        String shifted = "         0          0          1\n     62002      62001          1\n";
+        // uid_map | uid | whether /tmp/app is the uid's own
+        Object[][] cases = {
+            {"         0          0 4294967295\n", 62002L, true}, {"62002 62002 1\n", 62002L, true},
+            {"60000 60000 5000\n", 62002L, true},
+            {shifted, 62002L, false},  // 62002 above the namespace is another user
+            {"0 1000 1\n1 100000 65536\n", 62002L, false}, {"", 62002L, false}, {"62002 62002\n", 62002L, false},
+            {shifted, 62003L, false},
+        };
+        for (Object[] c : cases) {
+            long uid = (Long) c[1];
+            String[] seen = Folders.numbered(mounts, uid, (String) c[0]);
+            String why = Folders.foreignMount(seen, "/tmp/app/x", uid);
+            assertEquals(c[2], why == null, c[0] + " as uid " + uid + ": " + why);
+            assertNull(Folders.foreignMount(seen, "/tmp/roots/x", uid), c[0] + " as uid " + uid);
+        }
+        assertEquals("/tmp/app lies on a file system mounted at /tmp/app by user_id=62002 of a user namespace"
+                + " whose numbering this one's may not share",
+                Folders.foreignMount(Folders.numbered(mounts, 62002, shifted), "/tmp/app", 62002));
+    }
+
+    /**
+     * The name-by-name walk checks the root and every name it reaches: after "." and "..", and
+     * the rest of the path after a link. It takes 40 links and refuses the 41st.
+     */
+    @Test
+    void theWalkChecksEveryNameItReaches(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        long other = uid + 1;
+        Path base = tmp.toRealPath();
+        Path theirs = folder(base, "theirs", "rwx------");
+        folder(theirs, "deep", "rwx------");
+        Path mine = folder(base, "mine", "rwx------");
+        Files.createSymbolicLink(base.resolve("to-base"), base);
+        Files.createSymbolicLink(base.resolve("to-mine"), Paths.get("mine"));
+        Path chain = mine;
+        for (int k = 0; k <= 40; k++) chain = Files.createSymbolicLink(base.resolve("link" + k), chain);
+        java.nio.file.FileSystem fs = base.getFileSystem();
+        String fuse = " rw - fuse.x x rw,user_id=" + other + ",group_id=" + other;
+        Folders his = new Folders(fs, null, uid, table("22 1 8:1 / / rw - ext4 /dev/sda1 rw",
+                "60 22 0:60 / " + escaped(theirs) + fuse));
+        for (String onHis : new String[] {base + "/./theirs/deep", mine + "/../theirs/deep",
+                base + "/to-base/theirs/deep", base + "/to-mine/../theirs", base + "/to-base/to-base/./theirs"}) {
+            IOException e = assertThrows(IOException.class, () -> his.realPath(fs.getPath(onHis)), onHis);
+            assertTrue(e.getMessage().endsWith(" lies on a file system mounted at " + theirs + " by another user (uid "
+                    + other + ")"), e.getMessage());
+        }
+        for (String real : new String[] {base + "/to-mine", base + "/./mine/.", base + "/link39",
+                "/..", "/tmp/../..", base + "/mine/../.."}) {
+            assertEquals(fs.getPath(real).toRealPath(), his.realPath(fs.getPath(real)), real);
+        }
+        IOException tooMany = assertThrows(IOException.class, () -> his.realPath(base.resolve("link40")));
+        assertEquals(base.resolve("link40") + " has more than 40 links on its way", tooMany.getMessage());
+        Folders onTheirRoot = new Folders(fs, null, uid, table("22 1 0:22 / / rw - fuse.x x rw,user_id=" + other));
+        assertThrows(IOException.class, () -> onTheirRoot.realPath(fs.getPath("/")));
     }
 
     private static String escaped(Path p) {
