@@ -43,7 +43,7 @@ hostgauge_add_test(jar_adversary 300 ${scripts}/check-adversary ${jvm_x86_64} ${
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HOSTGAUGE_FUSE REQUIRED IMPORTED_TARGET fuse3)
 hostgauge_native_tool(foreign-fs ${HOSTGAUGE_FUSE_CFLAGS} ${HOSTGAUGE_FUSE_LDFLAGS})
-hostgauge_add_test(jar_foreign_mounts 180
+hostgauge_add_test(jar_foreign_mounts 300
     ${scripts}/check-foreign-mounts ${foreign-fs} ${jvm_x86_64} ${jar}:${tests_jar})
 set_tests_properties(jar_foreign_mounts PROPERTIES SKIP_RETURN_CODE 77)
 # A user namespace without the host's root: the error names the routes that need no folder.

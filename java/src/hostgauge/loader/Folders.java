@@ -4,21 +4,29 @@ import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.InterruptedIOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.DirectoryStream;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystem;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.FileTime;
+import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashSet;
 import java.util.Map;
+import java.util.Set;
 
 /**
  * Where copies go: only into a folder that the loader made for this user and that nobody else can
@@ -42,6 +50,12 @@ final class Folders {
     static final int FRESH_NAMES = 16;
 
     private static final int GROUP_OR_OTHER_WRITE = 0022;
+    /** The strings of a mount in the table: point, options, mounter, device. */
+    private static final int FIELDS = 4;
+    /** What a look reads of a name. */
+    private static final String ATTRIBUTES = "unix:uid,mode,dev,isDirectory,isSymbolicLink,lastModifiedTime";
+    /** How long a look at a name that another user may have mounted over may take. */
+    static final int LOOK_MILLIS = 500;
     private static final int STICKY = 01000;
 
     private final FileSystem fs;
@@ -50,8 +64,11 @@ final class Folders {
     final long uid;
     /** Files have an owner but no mode, and the parents are Windows' own. */
     final boolean windows;
-    /** The mount table ({@link #mounts()}); null where none was read: then mounts decide nothing. */
-    final String[] mounts;
+    /**
+     * The mount table ({@link #mounts()}), read again where a look meets a device it does not
+     * show; null where none was read: then mounts decide nothing.
+     */
+    String[] mounts;
     /** The name of the user's own folder in each parent ({@link #ownName}). */
     final String own;
     /** The folder named by the property, or null. */
@@ -168,50 +185,85 @@ final class Folders {
                     ? ((InvalidPathException) e).getReason() : e.getMessage();
             throw new IOException(what + " " + value + " cannot be a path here: " + why);
         }
-        // Where it leads, before anything on the way is examined, where another user has mounted
-        // something: his mount may never answer. Elsewhere the JDK's realpath, once it is known
-        // to be a folder (Windows too).
-        boolean walk = !windows && anyForeign(mounts, uid);
-        Path real = path;
-        try {
-            if (walk) real = realPath(path);
-        } catch (IOException e) {
-            if (e instanceof FileSystemException) throw e;
-            throw new IOException(what + " " + path + " is not safe for code: " + e.getMessage(), e);
-        }
-        if (!Files.isDirectory(real)) {
-            boolean missing = !Files.exists(real, LinkOption.NOFOLLOW_LINKS);
-            Path above = real.getParent();
-            if (!make || !missing || above == null || !Files.isDirectory(above)) {
-                throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
+        if (windows) return windowsParent(what, path, make);
+        // Where it leads, each name looked at only once the folder above it is known: another
+        // user may mount something over any name he can write, at any moment, which may never
+        // answer or may lie.
+        ArrayList<Map<String, Object>> chain = new ArrayList<>();
+        Path real = walked(what, path, chain);
+        Map<String, Object> a = chain.get(chain.size() - 1);
+        if (a == null || !(Boolean) a.get("isDirectory")) {
+            Map<String, Object> above = chain.size() > 1 ? chain.get(chain.size() - 2) : null;
+            if (!make || a != null || above == null || !(Boolean) above.get("isDirectory")) {
+                throw new IOException(what + " " + path + (a == null ? " does not exist" : " is not a folder"));
             }
             try {
-                made(Files.createDirectory(real, ownerOnly()));
+                // By the name given, which its errors name; where it led is walked again below.
+                made(Files.createDirectory(path, ownerOnly()));
             } catch (IOException e) {
-                if (!Files.isDirectory(real)) throw e;  // else made meanwhile: checked below
+                if (!(e instanceof FileAlreadyExistsException)) throw e;  // else made meanwhile
             }
-            if (walk) real = realPath(real);
+            real = walked(what, real, chain);
+            a = chain.get(chain.size() - 1);
+            if (a == null || !(Boolean) a.get("isDirectory")) throw new IOException(what + " " + path + " is not a folder");
         }
-        if (!walk) real = real.toRealPath();
-        String why = windows ? null : unsafe(real, uid);
+        String why = unsafe(real, chain, uid);
         if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
         // Before anything is written: no copy could be mapped there, and the next parent may serve.
-        if (!windows && isNoexec(mounts, real.toString())) {
+        if (isNoexec(mounts, real.toString())) {
             throw new IOException(what + " " + path + " is on a file system mounted noexec, where no"
                     + " library can be mapped");
         }
         return real;
     }
 
+    /** realPath, its reasons said as a parent's. */
+    private Path walked(String what, Path path, ArrayList<Map<String, Object>> chain) throws IOException {
+        try {
+            return realPath(path, chain);
+        } catch (IOException e) {
+            if (e instanceof NoSuchFileException) throw new IOException(what + " " + path + " does not exist");
+            if (e instanceof FileSystemException) throw e;
+            throw new IOException(what + " " + path + " is not safe for code: " + e.getMessage(), e);
+        }
+    }
+
+    /** Windows: no modes and no mounts to check; the JDK's realpath once it is a folder. */
+    private Path windowsParent(String what, Path path, boolean make) throws IOException {
+        if (!Files.isDirectory(path)) {
+            boolean missing = !Files.exists(path, LinkOption.NOFOLLOW_LINKS);
+            Path above = path.getParent();
+            if (!make || !missing || above == null || !Files.isDirectory(above)) {
+                throw new IOException(what + " " + path + (missing ? " does not exist" : " is not a folder"));
+            }
+            try {
+                made(Files.createDirectory(path, ownerOnly()));
+            } catch (IOException e) {
+                if (!Files.isDirectory(path)) throw e;  // else made meanwhile
+            }
+        }
+        return path.toRealPath();
+    }
+
+    Path realPath(Path path) throws IOException {
+        return realPath(path, new ArrayList<Map<String, Object>>());
+    }
+
     /**
-     * The path with its links resolved, each name looked at only once mountinfo shows that it
-     * lies on no file system of another user's (the JDK's realpath would examine them all first).
+     * The path with its links resolved, each name looked at ({@link #look}) only once mountinfo
+     * shows that it lies on no file system of another user's and the folder above it is known.
+     * The chain gets what each folder of the result is, from the root down; null for a last name
+     * that does not exist.
      *
      * @throws IOException naming the mount, or the file system's error
      */
-    Path realPath(Path path) throws IOException {
+    Path realPath(Path path, ArrayList<Map<String, Object>> chain) throws IOException {
         String why = foreignMount(mounts, "/", uid);
         if (why != null) throw new IOException(why);
+        FileSystem pathFs = path.getFileSystem();
+        Map<String, Object> root = look(pathFs.getPath("/"), null);
+        chain.clear();
+        chain.add(root);
         String real = "/";
         String rest = path.toString();
         for (int links = 0; !rest.isEmpty(); ) {
@@ -222,22 +274,140 @@ final class Folders {
             if (name.equals("..")) {
                 int up = real.lastIndexOf('/');
                 real = up <= 0 ? "/" : real.substring(0, up);
+                if (chain.size() > 1) chain.remove(chain.size() - 1);
                 continue;
             }
             String next = real.equals("/") ? "/" + name : real + "/" + name;
             why = foreignMount(mounts, next, uid);
             if (why != null) throw new IOException(why);
-            Path p = path.getFileSystem().getPath(next);
-            if (!Files.isSymbolicLink(p)) {
+            Path p = pathFs.getPath(next);
+            Map<String, Object> a;
+            try {
+                a = look(p, chain.get(chain.size() - 1));
+            } catch (IOException e) {
+                if (!(e instanceof NoSuchFileException) || !rest.isEmpty()) throw e;
+                a = null;
+            }
+            if (a == null || !(Boolean) a.get("isSymbolicLink")) {
                 real = next;
+                chain.add(a);
                 continue;
             }
             if (++links > 40) throw new IOException(path + " has more than 40 links on its way");
             String target = Files.readSymbolicLink(p).toString();
-            if (target.startsWith("/")) real = "/";
+            if (target.startsWith("/")) {
+                real = "/";
+                chain.clear();
+                chain.add(root);
+            }
             rest = rest.isEmpty() ? target : target + "/" + rest;
         }
-        return path.getFileSystem().getPath(real);
+        return pathFs.getPath(real);
+    }
+
+    /**
+     * What a name is (owner, mode, device, kind, age), not following a link. Another user may
+     * mount a file system over any name in a folder where he can make names, at any moment: such
+     * a name (its folder, above, is known) is looked at on a thread of its own, given up after
+     * {@link #LOOK_MILLIS}, and where it lies on a device other than its folder's, that device
+     * must be a mount of root's or this user's, in the table as it is now.
+     */
+    Map<String, Object> look(Path p, Map<String, Object> above) throws IOException {
+        boolean shared = above != null && othersCanMakeNames(above);
+        Map<String, Object> a = shared ? Look.at(p) : Files.readAttributes(p, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+        if (shared && mounts != null && device(a) != device(above)) {
+            String why = mountOf(p.toString(), device(a));
+            if (why != null) throw new IOException(why);
+        }
+        return a;
+    }
+
+    private boolean othersCanMakeNames(Map<String, Object> folder) {
+        long owner = ((Number) folder.get("uid")).longValue();
+        return (owner != 0 && owner != uid) || ((Integer) folder.get("mode") & GROUP_OR_OTHER_WRITE) != 0;
+    }
+
+    static long device(Map<String, Object> a) {
+        return ((Number) a.get("dev")).longValue();
+    }
+
+    /**
+     * Why a mount point whose device is dev is not to be trusted, or null where the table, read
+     * again where it does not show the device, has it as root's or this user's.
+     */
+    private String mountOf(String path, long dev) {
+        int m = lineOf(mounts, dev);
+        if (m < 0) {
+            String[] now = numbered(mounts(), uid);
+            if (now != null) mounts = now;
+            m = lineOf(mounts, dev);
+        }
+        if (m < 0) return path + " is a mount point that the mount table does not show (mounted and gone again)";
+        return foreign(mounts[m + 2], uid) ? mountedBy(path, mounts, m) : null;
+    }
+
+    /** The line of the table whose device is dev (the last, as a path shows it), or -1. */
+    private static int lineOf(String[] mounts, long dev) {
+        String wanted = Long.toString(dev);
+        int found = -1;
+        for (int m = 0; m < mounts.length; m += FIELDS) {
+            if (mounts[m + 3].equals(wanted)) found = m;
+        }
+        return found;
+    }
+
+    /**
+     * A look at a name that another user may have mounted a file system over, which may never
+     * answer: on a thread of its own, given up after {@link #LOOK_MILLIS}. The thread then waits
+     * on as long as the mount does (a daemon thread: it holds no JVM's exit).
+     */
+    private static final class Look extends Thread {
+        private final Path path;
+        private volatile Map<String, Object> attributes;
+        private volatile Throwable failure;
+
+        private Look(Path path) {
+            super("hostgauge look");
+            setDaemon(true);
+            try {
+                setContextClassLoader(null);  // a thread that stays holds no application's classes
+            } catch (RuntimeException kept) {
+                // as inherited, where a security manager says so
+            }
+            this.path = path;
+        }
+
+        @Override
+        public void run() {
+            try {
+                attributes = Files.readAttributes(path, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+            } catch (Throwable e) {
+                failure = e;
+            }
+        }
+
+        static Map<String, Object> at(Path path) throws IOException {
+            Look look = new Look(path);
+            look.start();
+            long end = System.nanoTime() + LOOK_MILLIS * 1000000L;
+            boolean interrupted = false;
+            for (long left; look.isAlive() && (left = end - System.nanoTime()) > 0; ) {
+                try {
+                    look.join(left / 1000000L + 1);
+                } catch (Exception interruptedOnly) {
+                    // Kept for the caller: a load does not end on it. (Caught by a class that a
+                    // fresh JVM has loaded already.)
+                    interrupted = true;
+                }
+            }
+            if (interrupted) Thread.currentThread().interrupt();
+            if (look.isAlive()) throw Attempts.unanswered(path, LOOK_MILLIS);
+            Throwable failure = look.failure;
+            if (failure instanceof IOException) throw (IOException) failure;
+            if (failure instanceof RuntimeException) throw (RuntimeException) failure;
+            if (failure != null) throw (Error) failure;
+            return look.attributes;
+        }
     }
 
     /**
@@ -271,11 +441,12 @@ final class Folders {
     /**
      * Why a real path (no link in it) is not safe to hold code for this uid, or null when it is:
      * every folder up to the root must belong to root or to the uid and be writable by nobody
-     * else, unless sticky.
+     * else, unless sticky. The chain has what each folder is, from the root down.
      */
-    static String unsafe(Path real, long uid) throws IOException {
-        for (Path p = real; p != null; p = p.getParent()) {
-            Map<String, Object> a = Files.readAttributes(p, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+    static String unsafe(Path real, ArrayList<Map<String, Object>> chain, long uid) {
+        Path p = real;
+        for (int i = chain.size() - 1; i >= 0 && p != null; i--, p = p.getParent()) {
+            Map<String, Object> a = chain.get(i);
             long owner = ((Number) a.get("uid")).longValue();
             int mode = (Integer) a.get("mode");
             if (owner != 0 && owner != uid) {
@@ -288,6 +459,14 @@ final class Folders {
         return null;
     }
 
+    static String unsafe(Path real, long uid) throws IOException {
+        ArrayList<Map<String, Object>> chain = new ArrayList<>();
+        for (Path p = real; p != null; p = p.getParent()) {
+            chain.add(0, Files.readAttributes(p, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS));
+        }
+        return unsafe(real, chain, uid);
+    }
+
     /**
      * Makes the folder owner-only if it is missing; null when it is then a real folder (not a
      * link) of this uid's own, else why not. One that others could enter, or that its owner
@@ -297,32 +476,62 @@ final class Folders {
         // Another user's mount over the name is not looked at: it may never answer.
         String mounted = foreignMount(mounts, dir.toString(), uid);
         if (mounted != null) return mounted;
-        if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
+        if (windows) {
+            if (!Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
+                try {
+                    Files.createDirectory(dir, ownerOnly());
+                } catch (IOException e) {
+                    if (!(e instanceof FileAlreadyExistsException) && !Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
+                }
+            }
+            return foreignOwner(dir);
+        }
+        Map<String, Object> above = look(dir.getParent(), null);  // checked: nobody else can mount over it
+        boolean made = false;
+        if (othersCanMakeNames(above)) {
+            // Only a folder that this load makes is used here (and goes with the copy): a name
+            // that is there already may be another user's, with a file system mounted over it by
+            // now that never answers.
+            // java.io's mkdir (0777 less the umask), then the owner's alone by number: the
+            // permission sets' classes would cost every such start a millisecond or two. Where
+            // it fails, NIO's says why (a name that is there is not looked at).
+            if (!dir.toFile().mkdir()) {
+                try {
+                    Files.createDirectory(dir);
+                } catch (IOException e) {
+                    if (!(e instanceof FileAlreadyExistsException)) throw e;
+                    return dir + " is there already, in a folder that others can write";
+                }
+            }
+            Files.setAttribute(dir, "unix:mode", 0700);
+            made = true;
+        }
+        Map<String, Object> a = null;
+        try {
+            a = look(dir, made ? null : above);  // one made here: nobody else can mount over it
+        } catch (IOException e) {
+            // Another user's file system over the name, which this user may not look into.
+            if (!(e instanceof NoSuchFileException)) return dir + " cannot be examined (" + Attempts.reason(e) + ")";
+        }
+        if (a == null) {
             try {
                 Files.createDirectory(dir, ownerOnly());
             } catch (IOException e) {
-                // Made just now by another JVM, or by someone else, or there but not to be
-                // examined: checked below.
-                boolean there = e instanceof FileAlreadyExistsException;
-                if (!there && !Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) throw e;
+                // Made just now by another JVM, or by someone else: checked below.
+                if (!(e instanceof FileAlreadyExistsException)) throw e;
             }
-        }
-        if (windows) return foreignOwner(dir);
-        Map<String, Object> a;
-        long parentDevice;
-        try {
-            a = Files.readAttributes(dir, "unix:uid,mode,isDirectory,dev", LinkOption.NOFOLLOW_LINKS);
-            parentDevice = ((Number) Files.getAttribute(dir.getParent(), "unix:dev")).longValue();
-        } catch (IOException e) {
-            // Another user's file system mounted over the name, which this user may not look into.
-            return dir + " cannot be examined (" + Attempts.reason(e) + ")";
+            try {
+                a = look(dir, above);
+            } catch (IOException e) {
+                return dir + " cannot be examined (" + Attempts.reason(e) + ")";
+            }
         }
         if (!(Boolean) a.get("isDirectory")) return dir + " is not a folder (a link?)";
         long owner = ((Number) a.get("uid")).longValue();
         if (owner != uid) return dir + " belongs to another user (uid " + owner + ")";
         // A folder the loader made lies on its parent's file system; one mounted over the name
         // (FUSE can report any owner) is someone else's, whatever it says.
-        if (((Number) a.get("dev")).longValue() != parentDevice) {
+        if (device(a) != device(above)) {
             return dir + " is a mount point, not a folder the loader made";
         }
         if (((Integer) a.get("mode") & 0777) != 0700) {
@@ -336,26 +545,46 @@ final class Folders {
      * A fresh private folder beside the user's folder that is taken, for this load alone: the
      * first free one of the {@link #FRESH_NAMES} names, once the user's old ones among them,
      * which killed JVMs leave, are gone. Young ones may be other loads' own. Where all are
-     * taken, one of a name nobody can guess, which nobody can take first.
+     * taken, one of a name nobody can guess, which nobody can take first, once the user's old
+     * ones of such names are gone too.
      */
     Path fresh(Path parent, String suffix, String taken) throws IOException {
-        cleanFresh(parent, suffix, System.currentTimeMillis());
+        long now = System.currentTimeMillis();
+        // Where others can make names, their looks wait on threads: only once every name is taken.
+        boolean shared = !windows && othersCanMakeNames(look(parent, null));
+        if (!shared) cleanFresh(parent, suffix, now);
         try {
-            for (int k = 1; k <= FRESH_NAMES; k++) {
-                Path dir = parent.resolve(own + "-" + k);
-                // Another user's mount at the name is taken, and not looked at.
-                if (foreignMount(mounts, dir.toString(), uid) != null) continue;
-                try {
-                    return made(Files.createDirectory(dir, ownerOnly()));
-                } catch (IOException e) {
-                    if (!(e instanceof FileAlreadyExistsException)) throw e;
-                }
+            Path dir = freeName(parent);
+            if (dir == null && shared) {
+                // The own name too, which only a load that made it uses here.
+                String[] names = new String[FRESH_NAMES + 1];
+                for (int k = 1; k <= FRESH_NAMES; k++) names[k - 1] = own + "-" + k;
+                names[FRESH_NAMES] = own;
+                clean(parent, names, suffix, now);
+                dir = freeName(parent);
             }
+            if (dir != null) return dir;
+            cleanRandom(parent, suffix, now);
             // The JDK's secure temporary folder: a random name, made owner-only.
             return made(Files.createTempDirectory(parent, own + "-", ownerOnly()));
         } catch (IOException e) {
             throw new IOException(taken + "; cannot make a folder beside it: " + Attempts.reason(e), e);
         }
+    }
+
+    /** The first of the fresh names that this load can make, made owner-only; null where none. */
+    private Path freeName(Path parent) throws IOException {
+        for (int k = 1; k <= FRESH_NAMES; k++) {
+            Path dir = parent.resolve(own + "-" + k);
+            // Another user's mount at the name is taken, and not looked at.
+            if (foreignMount(mounts, dir.toString(), uid) != null) continue;
+            try {
+                return made(Files.createDirectory(dir, ownerOnly()));
+            } catch (IOException e) {
+                if (!(e instanceof FileAlreadyExistsException)) throw e;
+            }
+        }
+        return null;
     }
 
     /**
@@ -364,24 +593,83 @@ final class Folders {
      * not listed: what others put in it costs nothing.
      */
     void cleanFresh(Path parent, String suffix, long now) {
-        for (int k = 1; k <= FRESH_NAMES; k++) {
+        String[] names = new String[FRESH_NAMES];
+        for (int k = 1; k <= FRESH_NAMES; k++) names[k - 1] = own + "-" + k;
+        clean(parent, names, suffix, now);
+    }
+
+    /**
+     * Whether the folder of a copy goes with it: a fresh one, and the own one where others can
+     * make names beside it (only a folder that a load made itself is used there). Elsewhere the
+     * own folder stays for the next start.
+     */
+    boolean goesWithCopy(Path dir) {
+        if (!dir.getFileName().toString().equals(own)) return true;
+        try {
+            return !windows && othersCanMakeNames(look(dir.getParent(), null));
+        } catch (IOException | RuntimeException gone) {
+            return false;
+        }
+    }
+
+    /**
+     * Removes the user's old folders of random names (own-DIGITS), as cleanFresh does the fixed
+     * ones. A killed JVM leaves them, and no name can find them: the parent is listed, but only
+     * here, where every fixed name is taken (by other users, or by as many loads at once).
+     */
+    void cleanRandom(Path parent, String suffix, long now) {
+        ArrayList<String> names = new ArrayList<>();
+        String prefix = own + "-";
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(parent)) {
+            for (Path entry : entries) {
+                String name = entry.getFileName().toString();
+                if (name.length() > prefix.length() + 2 && name.startsWith(prefix)
+                        && digits(name, prefix.length())) {
+                    names.add(name);
+                }
+            }
+        } catch (IOException | RuntimeException unlistable) {
+            return;
+        }
+        clean(parent, names.toArray(new String[0]), suffix, now);
+    }
+
+    private static boolean digits(String s, int from) {
+        for (int i = from; i < s.length(); i++) {
+            if (s.charAt(i) < '0' || s.charAt(i) > '9') return false;
+        }
+        return true;
+    }
+
+    /**
+     * Removes those of the named folders in the parent that are real folders of this user's own,
+     * on the parent's file system, older than a load can take, holding nothing but old copies.
+     */
+    private void clean(Path parent, String[] names, String suffix, long now) {
+        Map<String, Object> above = null;
+        try {
+            if (!windows) above = look(parent, null);
+        } catch (IOException | RuntimeException gone) {
+            return;
+        }
+        for (String name : names) {
             try {
-                Path dir = parent.resolve(own + "-" + k);
+                Path dir = parent.resolve(name);
                 // Another user's mount at the name is not looked at: it may never answer.
                 if (foreignMount(mounts, dir.toString(), uid) != null) continue;
-                // Age first (an absent name throws): Windows looks the account up for the owner.
-                if (!Leftovers.stale(dir, now)) continue;
                 if (!windows) {
-                    Map<String, Object> a = Files.readAttributes(dir, "unix:uid,isDirectory",
-                            LinkOption.NOFOLLOW_LINKS);
+                    Map<String, Object> a = look(dir, above);  // an absent name throws
+                    if (!Leftovers.stale((FileTime) a.get("lastModifiedTime"), now)) continue;
                     if (!(Boolean) a.get("isDirectory")) continue;
-                    if (((Number) a.get("uid")).longValue() != uid) continue;
-                } else if (foreignOwner(dir) != null) {
-                    continue;
+                    if (((Number) a.get("uid")).longValue() != uid || device(a) != device(above)) continue;
+                } else {
+                    // Age first (an absent name throws): Windows looks the account up for the owner.
+                    if (!Leftovers.stale(dir, now) || foreignOwner(dir) != null) continue;
                 }
                 Leftovers.removeIfOnlyCopies(dir, suffix, now);
             } catch (IOException | RuntimeException goneOrHeld) {
-                // absent, or next time
+                // absent, or next time; a name that did not answer: the others may not either
+                if (goneOrHeld instanceof InterruptedIOException) return;
             }
         }
     }
@@ -444,14 +732,14 @@ final class Folders {
         if (mapsOntoItself(uidMap, uid)) return mounts;
         String mine = Long.toString(uid);
         String[] table = mounts.clone();
-        for (int m = 2; m < table.length; m += 3) {
+        for (int m = 2; m < table.length; m += FIELDS) {
             if (table[m].equals(mine)) table[m] = "?" + mine;
         }
         return table;
     }
 
     private static boolean anyBy(String[] mounts, String by) {
-        for (int m = 2; m < mounts.length; m += 3) {
+        for (int m = 2; m < mounts.length; m += FIELDS) {
             if (mounts[m].equals(by)) return true;
         }
         return false;
@@ -488,9 +776,11 @@ final class Folders {
             // id, parent, device, root, point, options, optional fields..., "-", type, source,
             // super options: one space between fields.
             int point = line;
+            int device = -1;
             for (int f = 0; f < 4 && point >= 0; f++) {
                 point = info.indexOf(' ', point);
                 if (point >= 0) point++;
+                if (f == 1) device = point;
             }
             if (point < 0 || point > end) continue;
             int pointEnd = info.indexOf(' ', point);
@@ -516,8 +806,27 @@ final class Folders {
             table.add(unescape(info.substring(point, pointEnd)));
             table.add(info.substring(pointEnd + 1, optionsEnd));
             table.add(by);
+            table.add(device(info, device, info.indexOf(' ', device)));
         }
         return table.toArray(new String[0]);
+    }
+
+    /**
+     * A device field, MAJOR:MINOR, as the number that stat gives for a file on it (the C
+     * library's encoding of a dev_t), in decimal; "" where the field is not one.
+     */
+    private static String device(String info, int from, int to) {
+        long major = 0, minor = 0;
+        int colon = info.indexOf(':', from);
+        if (colon <= from || colon >= to - 1) return "";
+        for (int i = from; i < to; i++) {
+            char c = info.charAt(i);
+            if (i == colon) continue;
+            if (c < '0' || c > '9' || (i < colon ? major : minor) > 0xffffffffL) return "";
+            if (i < colon) major = major * 10 + (c - '0');
+            else minor = minor * 10 + (c - '0');
+        }
+        return Long.toString(((major & 0xfffL) << 8) | ((major & ~0xfffL) << 32) | (minor & 0xffL) | ((minor & ~0xffL) << 12));
     }
 
     /** A mount point as the kernel writes it: space, tab, newline and backslash as octal escapes. */
@@ -548,7 +857,7 @@ final class Folders {
 
     /** Whether a later mount of the table is mounted over the one at index m. */
     private static boolean mountedOver(String[] mounts, int m) {
-        for (int later = m + 3; later < mounts.length; later += 3) {
+        for (int later = m + FIELDS; later < mounts.length; later += FIELDS) {
             if (mounts[later].equals(mounts[m])) return true;
         }
         return false;
@@ -559,30 +868,28 @@ final class Folders {
         return !by.isEmpty() && !by.equals("0") && !by.equals(Long.toString(uid));
     }
 
-    /** Whether the table holds a mount that neither root nor this uid made. */
-    static boolean anyForeign(String[] mounts, long uid) {
-        for (int m = 2; mounts != null && m < mounts.length; m += 3) {
-            if (foreign(mounts[m], uid)) return true;
-        }
-        return false;
-    }
-
     /**
      * Why a path (real, absolute) is not to be looked at: a file system on its way, or at it,
      * that neither root nor this uid mounted; null where there is none.
      */
     static String foreignMount(String[] mounts, String path, long uid) {
         if (mounts == null) return null;
-        for (int m = 0; m < mounts.length; m += 3) {
-            String by = mounts[m + 2];
-            if (!foreign(by, uid) || !under(path, mounts[m]) || mountedOver(mounts, m)) continue;
-            return path + " lies on a file system mounted at " + mounts[m] + (by.equals("?")
-                    ? " whose mounter cannot be known (FUSE without user_id)"
-                    : by.startsWith("?") ? " by user_id=" + by.substring(1) + " of a user namespace"
-                            + " whose numbering this one's may not share"
-                    : " by another user (uid " + by + ")");
+        for (int m = 0; m < mounts.length; m += FIELDS) {
+            if (foreign(mounts[m + 2], uid) && under(path, mounts[m]) && !mountedOver(mounts, m)) {
+                return mountedBy(path, mounts, m);
+            }
         }
         return null;
+    }
+
+    /** That a path lies on the table's mount m, by whom. */
+    private static String mountedBy(String path, String[] mounts, int m) {
+        String by = mounts[m + 2];
+        return path + " lies on a file system mounted at " + mounts[m] + (by.equals("?")
+                ? " whose mounter cannot be known (FUSE without user_id)"
+                : by.startsWith("?") ? " by user_id=" + by.substring(1) + " of a user namespace"
+                        + " whose numbering this one's may not share"
+                : " by another user (uid " + by + ")");
     }
 
     /** The owner of the root folder, 0 where it cannot be told (or on Windows, uid < 0). */
@@ -600,7 +907,7 @@ final class Folders {
         if (mounts == null) return false;
         int best = -1;
         boolean noexec = false;
-        for (int m = 0; m < mounts.length; m += 3) {
+        for (int m = 0; m < mounts.length; m += FIELDS) {
             String point = mounts[m];
             // Later lines are mounted over earlier ones at the same point.
             if (!under(path, point) || point.length() < best) continue;
@@ -610,12 +917,15 @@ final class Folders {
         return noexec;
     }
 
-    /** A folder's mode at its making: the owner's alone (the umask may still take some). */
+    /**
+     * A folder's mode at its making: the owner's alone (the umask may still take some). Not from
+     * PosixFilePermissions.fromString, whose EnumSet costs a fresh JVM reflection on first use.
+     */
     FileAttribute<?>[] ownerOnly() {
         if (windows) return new FileAttribute<?>[0];
-        return new FileAttribute<?>[] {
-            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"))
-        };
+        Set<PosixFilePermission> rwx = new HashSet<>(Arrays.asList(PosixFilePermission.OWNER_READ,
+                PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE));
+        return new FileAttribute<?>[] {PosixFilePermissions.asFileAttribute(rwx)};
     }
 
     /**

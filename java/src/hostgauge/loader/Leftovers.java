@@ -5,6 +5,7 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -85,7 +86,11 @@ final class Leftovers {
      * no load of now can be writing it.
      */
     static boolean stale(Path p, long now) throws IOException {
-        long age = now - Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS).toMillis();
+        return stale(Files.getLastModifiedTime(p, LinkOption.NOFOLLOW_LINKS), now);
+    }
+
+    static boolean stale(FileTime modified, long now) {
+        long age = now - modified.toMillis();
         return age >= AGE_MILLIS || age <= -AGE_MILLIS;
     }
 }

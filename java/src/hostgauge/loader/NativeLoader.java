@@ -20,7 +20,11 @@ import java.util.WeakHashMap;
  * native bundled in the jar for this JVM's platform, through a private copy; else
  * {@code System.loadLibrary("hostgauge")} from {@code java.library.path}. A class loader after
  * the first in a JVM gets a private copy of a named file, or of the file found on the library
- * path, since the JDK loads a file into one class loader only. Prints nothing and starts no thread.
+ * path, since the JDK loads a file into one class loader only. Prints nothing. Starts no thread
+ * but where it must look at a name that is there already in a folder that other users can write
+ * (a named folder below {@code /tmp}, or a taken own name there): each such look runs on a daemon
+ * thread of its own, which it waits for at most half a second, since another user may have
+ * mounted a file system over the name that never answers.
  *
  * <p>A copy is written only into a folder that the loader made for this user, under a name never
  * used before, and deleted once loaded; docs/loader.md of the source tree says where and why.
@@ -282,8 +286,7 @@ public final class NativeLoader {
             freshFolder = false;
             try {
                 dir = folders.copyFolder(i, suffix);
-                // A folder of another name than the user's own is fresh: it goes with the copy.
-                freshFolder = !dir.getFileName().toString().equals(folders.own);
+                freshFolder = folders.goesWithCopy(dir);
                 for (int write = 0; ; write++) {
                     File copy = writeCopy(dir, bytes, suffix);
                     if (loadWritten(copy, dir, write > 0, folders.mounts)) return;

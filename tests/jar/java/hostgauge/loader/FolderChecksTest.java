@@ -11,6 +11,7 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.Collections;
@@ -138,7 +139,6 @@ class FolderChecksTest {
         for (String type : new String[] {"fuse", "fuseblk", "fuse.sshfs"}) {
             String[] alone = table("22 1 8:1 / / rw - ext4 /dev/sda1 rw",
                     "60 22 0:60 / /tmp/theirs rw - " + type + " x rw,user_id=1001,group_id=1001");
-            assertTrue(Folders.anyForeign(alone, 1000), type);
             String why = Folders.foreignMount(alone, "/tmp/theirs/x", 1000);
             assertTrue(why != null && why.endsWith("by another user (uid 1001)"), type + ": " + why);
         }
@@ -274,5 +274,20 @@ class FolderChecksTest {
         assertTrue(unguessable.getFileName().toString().matches(own + "-[0-9]{5,}"), unguessable.toString());
         assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(unguessable)));
         assertTrue(Files.isRegularFile(parent.resolve(own)), "the taken names are left as they are");
+
+        // What killed JVMs leave under random names goes at the next load that needs one, where it
+        // is old and holds nothing but copies; a young one, one holding something else and a
+        // file of such a name stay.
+        long old = System.currentTimeMillis() - 11 * 60 * 1000;
+        Path left = Files.createDirectory(parent.resolve(own + "-4417012345"));
+        Files.setLastModifiedTime(Files.createFile(left.resolve("hostgauge-77.so")), FileTime.fromMillis(old));
+        Path kept = Files.createDirectory(parent.resolve(own + "-5512012345"));
+        Files.createFile(kept.resolve("notes"));
+        Path file = Files.createFile(parent.resolve(own + "-6613012345"));
+        for (Path p : new Path[] {left, kept, file}) Files.setLastModifiedTime(p, FileTime.fromMillis(old));
+        Path next = folders.copyFolder(0, ".so");
+        assertTrue(next.getFileName().toString().matches(own + "-[0-9]{5,}"), next.toString());
+        assertFalse(Files.exists(left), "an old one holding an old copy");
+        assertTrue(Files.isDirectory(unguessable) && Files.isDirectory(kept) && Files.isRegularFile(file));
     }
 }

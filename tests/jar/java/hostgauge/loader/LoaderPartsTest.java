@@ -2,6 +2,7 @@ package hostgauge.loader;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
@@ -16,6 +17,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.Collections;
 import java.util.Map;
@@ -102,34 +104,56 @@ class LoaderPartsTest {
     }
 
     /**
-     * The common route reads only the classes that NativeLoader's documentation names (this
-     * class, Platforms and Folders; Leftovers only where the folder holds something, Attempts
-     * only when something fails), which is what a load costs a fresh JVM.
+     * The common route, a parent that all can write as /tmp, reads only the classes that
+     * NativeLoader's documentation names (this class, Platforms and Folders;
+     * Leftovers only where the folder holds something, Attempts only when something fails),
+     * which is what a load costs a fresh JVM.
      */
     @Test
-    void theCommonRouteLoadsTheClassesItsDocumentationNames(@TempDir Path tmp) throws Exception {
+    void theCommonRouteLoadsTheClassesItsDocumentationNames() throws Exception {
         String jar = System.getProperty("hostgauge.jar");
         String tests = java.nio.file.Paths.get(WhereLoaded.class.getProtectionDomain().getCodeSource()
                 .getLocation().toURI()).toString();
         String launcher = java.nio.file.Paths.get(System.getProperty("java.home"), "bin", "java").toString();
-        for (int start = 0; start < 2; start++) {  // a fresh own folder, then the one the first left
-            ProcessBuilder pb = new ProcessBuilder(launcher, "-verbose:class", "-Djava.io.tmpdir=" + tmp,
-                    "-cp", jar + java.io.File.pathSeparator + tests, "hostgauge.loader.WhereLoaded");
-            pb.redirectErrorStream(true);
-            Process p = pb.start();
-            String out = new String(readAll(p.getInputStream()), StandardCharsets.UTF_8);
-            assertEquals(0, p.waitFor(), out);
-            assertTrue(out.contains("copy: "), out);
-            java.util.Set<String> loaded = new java.util.TreeSet<>();
-            // Java 8: "[Loaded C from file:...]"; 9 and later: "[...][class,load] C source: file:...".
-            java.util.regex.Matcher m = java.util.regex.Pattern
-                    .compile("(?:Loaded|class,load\\] ) ?(hostgauge\\.loader\\.[A-Za-z]+) (?:from|source:) (\\S+)")
-                    .matcher(out);
-            while (m.find()) {
-                if (m.group(2).contains(jar)) loaded.add(m.group(1));
+        // Below the working folder, where no folder on the way is one that others can write but the
+        // last, as /tmp is: a walk through such a folder takes one more class (Folders.Look).
+        Path base = Files.createTempDirectory(Paths.get("").toAbsolutePath(), "common-route");
+        Path shared = Files.createDirectory(base.resolve("shared"));
+        Process chmod = new ProcessBuilder("chmod", "1777", shared.toString()).inheritIO().start();
+        assertEquals(0, chmod.waitFor());
+        boolean othersAbove = false;
+        long uid = Folders.uid();
+        for (Path p = base; p != null; p = p.getParent()) {
+            long owner = ((Number) Files.getAttribute(p, "unix:uid")).longValue();
+            othersAbove |= (owner != 0 && owner != uid) || ((Integer) Files.getAttribute(p, "unix:mode") & 022) != 0;
+        }
+        try {
+            for (int start = 0; start < 2; start++) {  // each makes the own folder, and removes it
+                ProcessBuilder pb = new ProcessBuilder(launcher, "-verbose:class", "-Djava.io.tmpdir=" + shared,
+                        "-cp", jar + java.io.File.pathSeparator + tests, "hostgauge.loader.WhereLoaded");
+                pb.redirectErrorStream(true);
+                Process p = pb.start();
+                String out = new String(readAll(p.getInputStream()), StandardCharsets.UTF_8);
+                assertEquals(0, p.waitFor(), out);
+                assertTrue(out.contains("copy: "), out);
+                java.util.Set<String> loaded = new java.util.TreeSet<>();
+                // Java 8: "[Loaded C from file:...]"; 9 and later: "[...][class,load] C source: file:...".
+                java.util.regex.Matcher m = java.util.regex.Pattern
+                        .compile("(?:Loaded|class,load\\] ) ?(hostgauge\\.loader\\.[A-Za-z$]+) (?:from|source:) (\\S+)")
+                        .matcher(out);
+                while (m.find()) {
+                    if (m.group(2).contains(jar)) loaded.add(m.group(1));
+                }
+                java.util.Set<String> named = new java.util.TreeSet<>(java.util.Arrays.asList("hostgauge.loader.Folders",
+                        "hostgauge.loader.NativeLoader", "hostgauge.loader.Platforms"));
+                if (othersAbove) named.add("hostgauge.loader.Folders$Look");
+                assertEquals(named, loaded, "start " + start);
+                // Made by the load, where others make names beside it: it went with the copy.
+                assertFalse(Files.exists(shared.resolve(JarTesting.ownFolderName())), "start " + start);
             }
-            assertEquals(new java.util.TreeSet<>(java.util.Arrays.asList("hostgauge.loader.Folders",
-                    "hostgauge.loader.NativeLoader", "hostgauge.loader.Platforms")), loaded, "start " + start);
+        } finally {
+            Files.delete(shared);
+            Files.delete(base);
         }
     }
 
