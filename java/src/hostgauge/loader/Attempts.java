@@ -150,12 +150,21 @@ final class Attempts {
                     + " java.library.path" + EXTRACT;
         } else {
             message += "; name a folder of your own that only you (or root) can write, and every folder"
-                    + " above it, with " + flag(Platforms.TMPDIR_PROPERTY) + "; or, where none can be had (a"
-                    + " container whose volumes others may write, or mounted noexec), name the library"
-                    + " with -D" + Platforms.LIBRARY_PROPERTY + "=<file>" + EXTRACT;
+                    + " above it, with " + flag(Platforms.TMPDIR_PROPERTY);
+            if (reasons.toString().contains(NOT_STICKY)) {
+                // A pod's emptyDir: world-writable, not sticky, and written by one uid only.
+                message += "; or, where a folder that others could write is yours alone (a pod's emptyDir,"
+                        + " whose containers all run as your uid), declare it so with "
+                        + flag(Platforms.TMPDIR_PROPERTY) + " -D" + Platforms.TRUSTED_PROPERTY + "=true";
+            }
+            message += "; or, where none can be had (a container whose volumes others may write, or"
+                    + " mounted noexec), name the library with -D" + Platforms.LIBRARY_PROPERTY + "=<file>" + EXTRACT;
         }
         return new IOException(message);
     }
+
+    /** How a folder's reason says that others can write it and it is not sticky. */
+    static final String NOT_STICKY = ") and is not sticky";
 
     /** Where the file for hostgauge.library comes from. */
     private static final String EXTRACT = " (java -jar hostgauge.jar --extract <folder> writes this"

@@ -73,6 +73,8 @@ final class Folders {
     final String own;
     /** The folder named by the property, or null. */
     private final String named;
+    /** The named folder is declared the user's alone (its mode is not held against it). */
+    private final boolean trusted;
     /** The parents in turn, each as its messages name it: the named one alone, or the defaults. */
     final String[] parents;
 
@@ -84,6 +86,7 @@ final class Folders {
         windows = fs.getSeparator().equals("\\");
         own = ownName(uid, given);
         named = setting(given, Platforms.TMPDIR_PROPERTY);
+        trusted = named != null && "true".equals(setting(given, Platforms.TRUSTED_PROPERTY));
         parents = named != null ? new String[] {Platforms.TMPDIR_PROPERTY}
                 : windows ? new String[] {"java.io.tmpdir", "%LOCALAPPDATA%"}
                 : new String[] {"java.io.tmpdir", "$XDG_RUNTIME_DIR", "the cache folder"};
@@ -207,7 +210,7 @@ final class Folders {
             a = chain.get(chain.size() - 1);
             if (a == null || !(Boolean) a.get("isDirectory")) throw new IOException(what + " " + path + " is not a folder");
         }
-        String why = unsafe(real, chain, uid);
+        String why = unsafe(real, chain, uid, trusted && what.equals(Platforms.TMPDIR_PROPERTY));
         if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
         // Before anything is written: no copy could be mapped there, and the next parent may serve.
         if (isNoexec(mounts, real.toString())) {
@@ -441,9 +444,10 @@ final class Folders {
     /**
      * Why a real path (no link in it) is not safe to hold code for this uid, or null when it is:
      * every folder up to the root must belong to root or to the uid and be writable by nobody
-     * else, unless sticky. The chain has what each folder is, from the root down.
+     * else, unless sticky; where the path itself is declared the user's alone (trusted), its own
+     * mode is not held against it. The chain has what each folder is, from the root down.
      */
-    static String unsafe(Path real, ArrayList<Map<String, Object>> chain, long uid) {
+    static String unsafe(Path real, ArrayList<Map<String, Object>> chain, long uid, boolean trusted) {
         Path p = real;
         for (int i = chain.size() - 1; i >= 0 && p != null; i--, p = p.getParent()) {
             Map<String, Object> a = chain.get(i);
@@ -452,8 +456,8 @@ final class Folders {
             if (owner != 0 && owner != uid) {
                 return p + " belongs to another user (uid " + owner + ")";
             }
-            if ((mode & GROUP_OR_OTHER_WRITE) != 0 && (mode & STICKY) == 0) {
-                return p + " can be written by other users (mode " + octal(mode) + ") and is not sticky";
+            if ((mode & GROUP_OR_OTHER_WRITE) != 0 && (mode & STICKY) == 0 && !(trusted && i == chain.size() - 1)) {
+                return p + " can be written by other users (mode " + octal(mode) + Attempts.NOT_STICKY;
             }
         }
         return null;
@@ -464,7 +468,7 @@ final class Folders {
         for (Path p = real; p != null; p = p.getParent()) {
             chain.add(0, Files.readAttributes(p, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS));
         }
-        return unsafe(real, chain, uid);
+        return unsafe(real, chain, uid, false);
     }
 
     /**

@@ -77,6 +77,36 @@ class FolderChecksTest {
         assertNull(folders.foreignOwner(copies));
     }
 
+    /**
+     * A named folder declared the user's alone (a pod's emptyDir) serves whatever its own mode
+     * says; a folder above it, or one of the other parents, is held to the modes as ever. The
+     * message that such a folder's refusal ends in names the setting.
+     */
+    @Test
+    void aNamedFolderDeclaredTheUsersAloneServesWhateverItsMode(@TempDir Path tmp) throws IOException {
+        long uid = Folders.uid();
+        Path base = tmp.toRealPath();
+        Path open = folder(base, "open", "rwxrwxrwx");
+        Path below = folder(open, "below", "rwx------");
+        java.nio.file.FileSystem fs = base.getFileSystem();
+        Map<String, String> settings = new java.util.HashMap<>();
+        settings.put("hostgauge.tmpdir", open.toString());
+        IOException refused = assertThrows(IOException.class,
+                () -> new Folders(fs, settings, uid, null).checkedParent("hostgauge.tmpdir", open.toString(), false));
+        String why = open + " can be written by other users (mode 0777) and is not sticky";
+        assertTrue(refused.getMessage().endsWith(why), refused.getMessage());
+        settings.put("hostgauge.tmpdir.trusted", "true");
+        Folders declared = new Folders(fs, settings, uid, null);
+        assertEquals(open, declared.checkedParent("hostgauge.tmpdir", open.toString(), false));
+        for (String[] c : new String[][] {{"hostgauge.tmpdir", below.toString()}, {"java.io.tmpdir", open.toString()}}) {
+            IOException e = assertThrows(IOException.class, () -> declared.checkedParent(c[0], c[1], false));
+            assertTrue(e.getMessage().endsWith(why), e.getMessage());
+        }
+        assertTrue(Attempts.noFolder("java.io.tmpdir /tmp is not safe for code: " + why, uid, 0).getMessage()
+                .contains("declare it so with -Dhostgauge.tmpdir=<folder> -Dhostgauge.tmpdir.trusted=true; or,"));
+        assertFalse(Attempts.noFolder("java.io.tmpdir /tmp does not exist", uid, 0).getMessage().contains("trusted"));
+    }
+
     /** Mount lines as the kernel writes them, for a table of the tests' own. */
     private static String[] table(String... lines) {
         return Folders.mounts(String.join("\n", lines) + "\n");
