@@ -53,7 +53,9 @@ final class Folders {
     /** The strings of a mount in the table: point, options, mounter, device. */
     private static final int FIELDS = 4;
     /** What a look reads of a name. */
-    private static final String ATTRIBUTES = "unix:uid,mode,dev,isDirectory,isSymbolicLink,lastModifiedTime";
+    private static final String ATTRIBUTES = "unix:uid,mode,dev";
+    /** And its age, for the cleaning of old folders. */
+    private static final String AGED = ATTRIBUTES + ",lastModifiedTime";
     /** How long a look at a name that another user may have mounted over may take. */
     static final int LOOK_MILLIS = 500;
     private static final int STICKY = 01000;
@@ -195,9 +197,9 @@ final class Folders {
         ArrayList<Map<String, Object>> chain = new ArrayList<>();
         Path real = walked(what, path, chain);
         Map<String, Object> a = chain.get(chain.size() - 1);
-        if (a == null || !(Boolean) a.get("isDirectory")) {
+        if (a == null || !isDirectory(a)) {
             Map<String, Object> above = chain.size() > 1 ? chain.get(chain.size() - 2) : null;
-            if (!make || a != null || above == null || !(Boolean) above.get("isDirectory")) {
+            if (!make || a != null || above == null || !isDirectory(above)) {
                 throw new IOException(what + " " + path + (a == null ? " does not exist" : " is not a folder"));
             }
             try {
@@ -208,7 +210,7 @@ final class Folders {
             }
             real = walked(what, real, chain);
             a = chain.get(chain.size() - 1);
-            if (a == null || !(Boolean) a.get("isDirectory")) throw new IOException(what + " " + path + " is not a folder");
+            if (a == null || !isDirectory(a)) throw new IOException(what + " " + path + " is not a folder");
         }
         String why = unsafe(real, chain, uid, trusted && what.equals(Platforms.TMPDIR_PROPERTY));
         if (why != null) throw new IOException(what + " " + path + " is not safe for code: " + why);
@@ -291,7 +293,7 @@ final class Folders {
                 if (!(e instanceof NoSuchFileException) || !rest.isEmpty()) throw e;
                 a = null;
             }
-            if (a == null || !(Boolean) a.get("isSymbolicLink")) {
+            if (a == null || !isLink(a)) {
                 real = next;
                 chain.add(a);
                 continue;
@@ -316,8 +318,13 @@ final class Folders {
      * must be a mount of root's or this user's, in the table as it is now.
      */
     Map<String, Object> look(Path p, Map<String, Object> above) throws IOException {
+        return look(p, above, ATTRIBUTES);
+    }
+
+    private Map<String, Object> look(Path p, Map<String, Object> above, String attributes) throws IOException {
         boolean shared = above != null && othersCanMakeNames(above);
-        Map<String, Object> a = shared ? Look.at(p) : Files.readAttributes(p, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+        Map<String, Object> a = shared ? Look.at(p, attributes)
+                : Files.readAttributes(p, attributes, LinkOption.NOFOLLOW_LINKS);
         if (shared && mounts != null && device(a) != device(above)) {
             String why = mountOf(p.toString(), device(a));
             if (why != null) throw new IOException(why);
@@ -328,6 +335,18 @@ final class Folders {
     private boolean othersCanMakeNames(Map<String, Object> folder) {
         long owner = ((Number) folder.get("uid")).longValue();
         return (owner != 0 && owner != uid) || ((Integer) folder.get("mode") & GROUP_OR_OTHER_WRITE) != 0;
+    }
+
+    private static int kind(Map<String, Object> a) {
+        return (Integer) a.get("mode") & 0170000;
+    }
+
+    static boolean isDirectory(Map<String, Object> a) {
+        return kind(a) == 0040000;
+    }
+
+    static boolean isLink(Map<String, Object> a) {
+        return kind(a) == 0120000;
     }
 
     static long device(Map<String, Object> a) {
@@ -366,10 +385,11 @@ final class Folders {
      */
     private static final class Look extends Thread {
         private final Path path;
-        private volatile Map<String, Object> attributes;
+        private final String attributes;
+        private volatile Map<String, Object> read;
         private volatile Throwable failure;
 
-        private Look(Path path) {
+        private Look(Path path, String attributes) {
             super("hostgauge look");
             setDaemon(true);
             try {
@@ -378,19 +398,20 @@ final class Folders {
                 // as inherited, where a security manager says so
             }
             this.path = path;
+            this.attributes = attributes;
         }
 
         @Override
         public void run() {
             try {
-                attributes = Files.readAttributes(path, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+                read = Files.readAttributes(path, attributes, LinkOption.NOFOLLOW_LINKS);
             } catch (Throwable e) {
                 failure = e;
             }
         }
 
-        static Map<String, Object> at(Path path) throws IOException {
-            Look look = new Look(path);
+        static Map<String, Object> at(Path path, String attributes) throws IOException {
+            Look look = new Look(path, attributes);
             look.start();
             long end = System.nanoTime() + LOOK_MILLIS * 1000000L;
             boolean interrupted = false;
@@ -409,7 +430,7 @@ final class Folders {
             if (failure instanceof IOException) throw (IOException) failure;
             if (failure instanceof RuntimeException) throw (RuntimeException) failure;
             if (failure != null) throw (Error) failure;
-            return look.attributes;
+            return look.read;
         }
     }
 
@@ -530,7 +551,7 @@ final class Folders {
                 return dir + " cannot be examined (" + Attempts.reason(e) + ")";
             }
         }
-        if (!(Boolean) a.get("isDirectory")) return dir + " is not a folder (a link?)";
+        if (!isDirectory(a)) return dir + " is not a folder (a link?)";
         long owner = ((Number) a.get("uid")).longValue();
         if (owner != uid) return dir + " belongs to another user (uid " + owner + ")";
         // A folder the loader made lies on its parent's file system; one mounted over the name
@@ -662,9 +683,9 @@ final class Folders {
                 // Another user's mount at the name is not looked at: it may never answer.
                 if (foreignMount(mounts, dir.toString(), uid) != null) continue;
                 if (!windows) {
-                    Map<String, Object> a = look(dir, above);  // an absent name throws
+                    Map<String, Object> a = look(dir, above, AGED);  // an absent name throws
                     if (!Leftovers.stale((FileTime) a.get("lastModifiedTime"), now)) continue;
-                    if (!(Boolean) a.get("isDirectory")) continue;
+                    if (!isDirectory(a)) continue;
                     if (((Number) a.get("uid")).longValue() != uid || device(a) != device(above)) continue;
                 } else {
                     // Age first (an absent name throws): Windows looks the account up for the owner.
