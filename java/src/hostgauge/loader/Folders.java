@@ -4,10 +4,8 @@ import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.InterruptedIOException;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.DirectoryStream;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystem;
 import java.nio.file.FileSystemException;
@@ -18,7 +16,6 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.attribute.FileAttribute;
-import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
@@ -55,7 +52,7 @@ final class Folders {
     /** What a look reads of a name. */
     private static final String ATTRIBUTES = "unix:uid,mode,dev";
     /** And its age, for the cleaning of old folders. */
-    private static final String AGED = ATTRIBUTES + ",lastModifiedTime";
+    static final String AGED = ATTRIBUTES + ",lastModifiedTime";
     /** How long a look at a name that another user may have mounted over may take. */
     static final int LOOK_MILLIS = 500;
     private static final int STICKY = 01000;
@@ -321,7 +318,7 @@ final class Folders {
         return look(p, above, ATTRIBUTES);
     }
 
-    private Map<String, Object> look(Path p, Map<String, Object> above, String attributes) throws IOException {
+    Map<String, Object> look(Path p, Map<String, Object> above, String attributes) throws IOException {
         boolean shared = above != null && othersCanMakeNames(above);
         Map<String, Object> a = shared ? Look.at(p, attributes)
                 : Files.readAttributes(p, attributes, LinkOption.NOFOLLOW_LINKS);
@@ -585,11 +582,11 @@ final class Folders {
                 String[] names = new String[FRESH_NAMES + 1];
                 for (int k = 1; k <= FRESH_NAMES; k++) names[k - 1] = own + "-" + k;
                 names[FRESH_NAMES] = own;
-                clean(parent, names, suffix, now);
+                Leftovers.cleanFolders(this, parent, names, suffix, now);
                 dir = freeName(parent);
             }
             if (dir != null) return dir;
-            cleanRandom(parent, suffix, now);
+            Leftovers.cleanRandom(this, parent, suffix, now);
             // The JDK's secure temporary folder: a random name, made owner-only.
             return made(Files.createTempDirectory(parent, own + "-", ownerOnly()));
         } catch (IOException e) {
@@ -620,7 +617,7 @@ final class Folders {
     void cleanFresh(Path parent, String suffix, long now) {
         String[] names = new String[FRESH_NAMES];
         for (int k = 1; k <= FRESH_NAMES; k++) names[k - 1] = own + "-" + k;
-        clean(parent, names, suffix, now);
+        Leftovers.cleanFolders(this, parent, names, suffix, now);
     }
 
     /**
@@ -634,68 +631,6 @@ final class Folders {
             return !windows && othersCanMakeNames(look(dir.getParent(), null));
         } catch (IOException | RuntimeException gone) {
             return false;
-        }
-    }
-
-    /**
-     * Removes the user's old folders of random names (own-DIGITS), as cleanFresh does the fixed
-     * ones. A killed JVM leaves them, and no name can find them: the parent is listed, but only
-     * here, where every fixed name is taken (by other users, or by as many loads at once).
-     */
-    void cleanRandom(Path parent, String suffix, long now) {
-        ArrayList<String> names = new ArrayList<>();
-        String prefix = own + "-";
-        try (DirectoryStream<Path> entries = Files.newDirectoryStream(parent)) {
-            for (Path entry : entries) {
-                String name = entry.getFileName().toString();
-                if (name.length() > prefix.length() + 2 && name.startsWith(prefix)
-                        && digits(name, prefix.length())) {
-                    names.add(name);
-                }
-            }
-        } catch (IOException | RuntimeException unlistable) {
-            return;
-        }
-        clean(parent, names.toArray(new String[0]), suffix, now);
-    }
-
-    private static boolean digits(String s, int from) {
-        for (int i = from; i < s.length(); i++) {
-            if (s.charAt(i) < '0' || s.charAt(i) > '9') return false;
-        }
-        return true;
-    }
-
-    /**
-     * Removes those of the named folders in the parent that are real folders of this user's own,
-     * on the parent's file system, older than a load can take, holding nothing but old copies.
-     */
-    private void clean(Path parent, String[] names, String suffix, long now) {
-        Map<String, Object> above = null;
-        try {
-            if (!windows) above = look(parent, null);
-        } catch (IOException | RuntimeException gone) {
-            return;
-        }
-        for (String name : names) {
-            try {
-                Path dir = parent.resolve(name);
-                // Another user's mount at the name is not looked at: it may never answer.
-                if (foreignMount(mounts, dir.toString(), uid) != null) continue;
-                if (!windows) {
-                    Map<String, Object> a = look(dir, above, AGED);  // an absent name throws
-                    if (!Leftovers.stale((FileTime) a.get("lastModifiedTime"), now)) continue;
-                    if (!isDirectory(a)) continue;
-                    if (((Number) a.get("uid")).longValue() != uid || device(a) != device(above)) continue;
-                } else {
-                    // Age first (an absent name throws): Windows looks the account up for the owner.
-                    if (!Leftovers.stale(dir, now) || foreignOwner(dir) != null) continue;
-                }
-                Leftovers.removeIfOnlyCopies(dir, suffix, now);
-            } catch (IOException | RuntimeException goneOrHeld) {
-                // absent, or next time; a name that did not answer: the others may not either
-                if (goneOrHeld instanceof InterruptedIOException) return;
-            }
         }
     }
 

@@ -1,6 +1,7 @@
 package hostgauge.loader;
 
 import java.io.IOException;
+import java.io.InterruptedIOException;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
@@ -8,6 +9,7 @@ import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 /**
  * What earlier loads left in the loader's own folders: copies of JVMs killed between writing and
@@ -92,5 +94,70 @@ final class Leftovers {
     static boolean stale(FileTime modified, long now) {
         long age = now - modified.toMillis();
         return age >= AGE_MILLIS || age <= -AGE_MILLIS;
+    }
+
+    /**
+     * Removes the user's old folders of random names (own-DIGITS), as cleanFresh does the fixed
+     * ones. A killed JVM leaves them, and no name can find them: the parent is listed, but only
+     * here, where every fixed name is taken (by other users, or by as many loads at once).
+     */
+    static void cleanRandom(Folders folders, Path parent, String suffix, long now) {
+        ArrayList<String> names = new ArrayList<>();
+        String prefix = folders.own + "-";
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(parent)) {
+            for (Path entry : entries) {
+                String name = entry.getFileName().toString();
+                if (name.length() > prefix.length() + 2 && name.startsWith(prefix)
+                        && digits(name, prefix.length())) {
+                    names.add(name);
+                }
+            }
+        } catch (IOException | RuntimeException unlistable) {
+            return;
+        }
+        cleanFolders(folders, parent, names.toArray(new String[0]), suffix, now);
+    }
+
+    private static boolean digits(String s, int from) {
+        for (int i = from; i < s.length(); i++) {
+            if (s.charAt(i) < '0' || s.charAt(i) > '9') return false;
+        }
+        return true;
+    }
+
+    /**
+     * Removes those of the named folders in the parent that are real folders of this user's own,
+     * on the parent's file system, older than a load can take, holding nothing but old copies.
+     */
+    static void cleanFolders(Folders folders, Path parent, String[] names, String suffix, long now) {
+        Map<String, Object> above = null;
+        try {
+            if (!folders.windows) above = folders.look(parent, null);
+        } catch (IOException | RuntimeException gone) {
+            return;
+        }
+        for (String name : names) {
+            try {
+                Path dir = parent.resolve(name);
+                // Another user's mount at the name is not looked at: it may never answer.
+                if (Folders.foreignMount(folders.mounts, dir.toString(), folders.uid) != null) continue;
+                if (!folders.windows) {
+                    Map<String, Object> a = folders.look(dir, above, Folders.AGED);  // an absent name throws
+                    if (!stale((FileTime) a.get("lastModifiedTime"), now)) continue;
+                    if (!Folders.isDirectory(a)) continue;
+                    if (((Number) a.get("uid")).longValue() != folders.uid
+                            || Folders.device(a) != Folders.device(above)) {
+                        continue;
+                    }
+                } else {
+                    // Age first (an absent name throws): Windows looks the account up for the owner.
+                    if (!stale(dir, now) || folders.foreignOwner(dir) != null) continue;
+                }
+                removeIfOnlyCopies(dir, suffix, now);
+            } catch (IOException | RuntimeException goneOrHeld) {
+                // absent, or next time; a name that did not answer: the others may not either
+                if (goneOrHeld instanceof InterruptedIOException) return;
+            }
+        }
     }
 }
