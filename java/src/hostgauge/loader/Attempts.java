@@ -170,12 +170,12 @@ final class Attempts {
     private static final String EXTRACT = " (java -jar hostgauge.jar --extract <folder> writes this"
             + " machine's native there, as an image is built)";
 
-    /** This process runs as the overflow uid: no folder can be trusted. */
     /** A look at a name that did not end in time: told apart by its class where more may not. */
     static IOException unanswered(Path path, int millis) {
         return new java.io.InterruptedIOException(path + " did not answer within " + millis + " ms");
     }
 
+    /** This process runs as the overflow uid: no folder can be trusted. */
     static IOException unmappedUid(long uid) {
         return new IOException("this process runs as the kernel's overflow uid " + uid + " (its uid is not"
                 + " mapped in its user namespace, or is mapped onto that one), as which every owner that"

@@ -16,14 +16,10 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.attribute.FileAttribute;
-import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayList;
-import java.util.Arrays;
-import java.util.HashSet;
 import java.util.Map;
-import java.util.Set;
 
 /**
  * Where copies go: only into a folder that the loader made for this user and that nobody else can
@@ -245,10 +241,6 @@ final class Folders {
             }
         }
         return path.toRealPath();
-    }
-
-    Path realPath(Path path) throws IOException {
-        return realPath(path, new ArrayList<Map<String, Object>>());
     }
 
     /**
@@ -481,14 +473,6 @@ final class Folders {
         return null;
     }
 
-    static String unsafe(Path real, long uid) throws IOException {
-        ArrayList<Map<String, Object>> chain = new ArrayList<>();
-        for (Path p = real; p != null; p = p.getParent()) {
-            chain.add(0, Files.readAttributes(p, ATTRIBUTES, LinkOption.NOFOLLOW_LINKS));
-        }
-        return unsafe(real, chain, uid, false);
-    }
-
     /**
      * Makes the folder owner-only if it is missing; null when it is then a real folder (not a
      * link) of this uid's own, else why not. One that others could enter, or that its owner
@@ -514,9 +498,9 @@ final class Folders {
             // Only a folder that this load makes is used here (and goes with the copy): a name
             // that is there already may be another user's, with a file system mounted over it by
             // now that never answers.
-            // java.io's mkdir (0777 less the umask), then the owner's alone by number: the
-            // permission sets' classes would cost every such start a millisecond or two. Where
-            // it fails, NIO's says why (a name that is there is not looked at).
+            // java.io's mkdir (0777 less the umask), then made owner-only: the permission sets'
+            // classes would cost every such start a millisecond or two. Where it fails, NIO's
+            // says why (a name that is there is not looked at).
             if (!dir.toFile().mkdir()) {
                 try {
                     Files.createDirectory(dir);
@@ -525,7 +509,7 @@ final class Folders {
                     return dir + " is there already, in a folder that others can write";
                 }
             }
-            Files.setAttribute(dir, "unix:mode", 0700);
+            made(dir);
             made = true;
         }
         Map<String, Object> a = null;
@@ -558,7 +542,7 @@ final class Folders {
         }
         if (((Integer) a.get("mode") & 0777) != 0700) {
             // Ours, in a parent that nobody else can change: no link can have taken its place.
-            Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
+            made(dir);
         }
         return null;
     }
@@ -634,9 +618,12 @@ final class Folders {
         }
     }
 
-    /** A folder just made, set exactly owner-only: the umask may have taken its owner's bits. */
+    /**
+     * A folder just made, set exactly owner-only: the umask may have taken its owner's bits. By
+     * number: a permission set's EnumSet costs a fresh JVM reflection on first use.
+     */
     Path made(Path dir) throws IOException {
-        if (!windows) Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString("rwx------"));
+        if (!windows) Files.setAttribute(dir, "unix:mode", 0700);
         return dir;
     }
 
@@ -877,15 +864,12 @@ final class Folders {
         return noexec;
     }
 
-    /**
-     * A folder's mode at its making: the owner's alone (the umask may still take some). Not from
-     * PosixFilePermissions.fromString, whose EnumSet costs a fresh JVM reflection on first use.
-     */
+    /** A folder's mode at its making: the owner's alone (the umask may still take some). */
     FileAttribute<?>[] ownerOnly() {
         if (windows) return new FileAttribute<?>[0];
-        Set<PosixFilePermission> rwx = new HashSet<>(Arrays.asList(PosixFilePermission.OWNER_READ,
-                PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE));
-        return new FileAttribute<?>[] {PosixFilePermissions.asFileAttribute(rwx)};
+        return new FileAttribute<?>[] {
+            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"))
+        };
     }
 
     /**

@@ -14,6 +14,7 @@ import java.nio.file.Paths;
 import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
+import java.util.ArrayList;
 import java.util.Collections;
 import java.util.Map;
 import org.junit.jupiter.api.Tag;
@@ -27,6 +28,17 @@ class FolderChecksTest {
         Path dir = Files.createDirectory(parent.resolve(name));
         Files.setPosixFilePermissions(dir, PosixFilePermissions.fromString(mode));
         return dir;
+    }
+
+    private static Path realPath(Folders folders, Path path) throws IOException {
+        return folders.realPath(path, new ArrayList<Map<String, Object>>());
+    }
+
+    /** Why a real path is not safe for the uid, as the loader walks it without a mount table. */
+    private static String unsafe(Path real, long uid) throws IOException {
+        ArrayList<Map<String, Object>> chain = new ArrayList<>();
+        new Folders(real.getFileSystem(), null, uid, null).realPath(real, chain);
+        return Folders.unsafe(real, chain, uid, false);
     }
 
     private static void setMode(Path dir, int mode) throws IOException {
@@ -53,7 +65,7 @@ class FolderChecksTest {
             Path parent = folder(base, "p" + Integer.toOctalString(mode), "rwx------");
             setMode(parent, mode);
             Path copies = folder(parent, "copies", "rwx------");
-            String why = Folders.unsafe(copies, uid);
+            String why = unsafe(copies, uid);
             assertEquals(c[1], why == null, Integer.toOctalString(mode) + ": " + why);
             if (why != null) {
                 assertTrue(why.startsWith(parent + " can be written by other users (mode 0"), why);
@@ -68,7 +80,7 @@ class FolderChecksTest {
         Path copies = folder(parent, "copies", "rwx------");
         UserPrincipal nobody = parent.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody");
         Files.setOwner(parent, nobody);
-        String why = Folders.unsafe(copies, 0);
+        String why = unsafe(copies, 0);
         assertTrue(why != null && why.startsWith(parent + " belongs to another user (uid "), String.valueOf(why));
         // Where only owners can be compared (Windows), the folder must be the account's.
         Map<String, String> root = Collections.singletonMap("user.name", "root");
@@ -232,18 +244,18 @@ class FolderChecksTest {
                 "60 22 0:60 / " + escaped(theirs) + fuse));
         for (String onHis : new String[] {base + "/./theirs/deep", mine + "/../theirs/deep",
                 base + "/to-base/theirs/deep", base + "/to-mine/../theirs", base + "/to-base/to-base/./theirs"}) {
-            IOException e = assertThrows(IOException.class, () -> his.realPath(fs.getPath(onHis)), onHis);
+            IOException e = assertThrows(IOException.class, () -> realPath(his, fs.getPath(onHis)), onHis);
             assertTrue(e.getMessage().endsWith(" lies on a file system mounted at " + theirs + " by another user (uid "
                     + other + ")"), e.getMessage());
         }
         for (String real : new String[] {base + "/to-mine", base + "/./mine/.", base + "/link39",
                 "/..", "/tmp/../..", base + "/mine/../.."}) {
-            assertEquals(fs.getPath(real).toRealPath(), his.realPath(fs.getPath(real)), real);
+            assertEquals(fs.getPath(real).toRealPath(), realPath(his, fs.getPath(real)), real);
         }
-        IOException tooMany = assertThrows(IOException.class, () -> his.realPath(base.resolve("link40")));
+        IOException tooMany = assertThrows(IOException.class, () -> realPath(his, base.resolve("link40")));
         assertEquals(base.resolve("link40") + " has more than 40 links on its way", tooMany.getMessage());
         Folders onTheirRoot = new Folders(fs, null, uid, table("22 1 0:22 / / rw - fuse.x x rw,user_id=" + other));
-        assertThrows(IOException.class, () -> onTheirRoot.realPath(fs.getPath("/")));
+        assertThrows(IOException.class, () -> realPath(onTheirRoot, fs.getPath("/")));
     }
 
     private static String escaped(Path p) {

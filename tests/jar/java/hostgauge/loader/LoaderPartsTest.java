@@ -152,8 +152,12 @@ class LoaderPartsTest {
                 assertFalse(Files.exists(shared.resolve(JarTesting.ownFolderName())), "start " + start);
             }
         } finally {
-            Files.delete(shared);
-            Files.delete(base);
+            // Whatever a failed start left, so that the build tree keeps nothing of the test.
+            try (java.util.stream.Stream<Path> left = Files.walk(base)) {
+                for (Path p : (Iterable<Path>) left.sorted(java.util.Comparator.reverseOrder())::iterator) {
+                    Files.delete(p);
+                }
+            }
         }
     }
 
